@@ -1,0 +1,89 @@
+#include <windows.h>
+#include <ole2.h>
+
+#include "app/command_line.h"
+#include "app/fatal.h"
+#include "app/installer.h"
+#include "app/startup.h"
+#include "crash/crash_handler.h"
+#include "lib/file.h"
+#include "lib/privilege.h"
+#include "ui/message_box.h"
+
+namespace palisade {
+
+namespace {
+
+// The one installation state of the process.
+InstallState gState;
+
+void installerFatalCallback(const String& text) { fatalErrorBox(gState, text); }
+
+String moduleFileName() {
+  char buffer[MAX_PATH + 1] = {};
+  DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  return String(buffer, length);
+}
+
+String fileNameOnly(const String& path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == String::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void usage(InstallState& state, const String& text) {
+  String exeName = state.ownFileName.empty() ? moduleFileName() : state.ownFileName;
+  fatalStopText(usageMessage(text, fileNameOnly(exeName)));
+}
+
+void openOwnFile(InstallState& state, File& file) {
+  String name = ownFileNameFromCommandLine(GetCommandLineA());
+  if (name.empty()) name = moduleFileName();
+  state.ownFileName = name;
+  if (file.open(name, OpenFlag::MustExist | OpenFlag::NoWrite | OpenFlag::ShareRead) == 0) return;
+  String module = moduleFileName();
+  state.ownFileName = module;
+  int error = file.open(module, OpenFlag::MustExist | OpenFlag::NoWrite | OpenFlag::ShareRead);
+  if (error == 0) return;
+  fatalStop("Error code 1: The installer could not open itself.\r\nFilename: %s\r\nError #%d: %s",
+            module.c_str(), error, fileErrorText(error));
+}
+
+void runProcess(void* instance, const char* rawCommandLine) {
+  InstallState& state = gState;
+  setExitState(&state);
+  state.productFamily = "Palisade Setup";
+  installCrashHandler(state);
+  OleInitialize(nullptr);
+  setPrivilege("SeTakeOwnershipPrivilege", true);  // failure is of no consequence here
+  setFatalCallback(installerFatalCallback);
+  state.instance = instance;
+  String commandLine(rawCommandLine);
+  state.smallIcon = LoadImageA(static_cast<HINSTANCE>(instance), MAKEINTRESOURCEA(1), IMAGE_ICON,
+                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0);
+
+  CommandLine options;
+  String usageText;
+  if (!parseCommandLine(commandLine, options, usageText)) usage(state, usageText);
+  state.automaticMode = options.automaticMode;
+  state.uninstallMode = options.uninstallMode;
+  state.startMinimized = options.startMinimized;
+  state.installationFolder = options.installationFolder;
+  state.productName = options.productName;
+  state.launchOnExit = options.launchOnExit;
+  for (int i = 0; i < 3; ++i) state.batchAdditions[i] = options.batchAdditions[i];
+
+  if (state.uninstallMode) {
+    if (options.uninstallProductName.empty()) usage(state, "Product name required");
+    runUninstallDriver(state, options.uninstallProductName);
+    exit(0);
+  }
+
+  File ownFile;
+  openOwnFile(state, ownFile);
+  runInstaller(state, ownFile);
+  exit(1);
+}
+
+}  // namespace palisade

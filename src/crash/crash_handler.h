@@ -1,0 +1,15 @@
+// The process-wide crash handler.
+#pragma once
+
+#include "app/install_state.h"
+
+namespace palisade {
+
+#ifdef _WIN32
+// Installs the unhandled-exception filter. Not built yet: the crash report
+// and its dialog come with the crash-handler work; until then a fault ends
+// the process the way Windows ends it.
+void installCrashHandler(InstallState& state);
+#endif
+
+}  // namespace palisade

@@ -1,0 +1,39 @@
+// Texts of the installer: 8-bit strings in Windows-1252, a path that the code
+// page cannot hold written as "|" followed by UTF-8.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace palisade {
+
+using String = std::string;
+
+// printf rules into a String; the result is cut at maxLength bytes.
+String format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+String formatV(const char* fmt, va_list args, size_t maxLength = SIZE_MAX);
+
+char toUpperAscii(char c);
+char toLowerAscii(char c);
+String upperAscii(std::string_view text);
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+bool startsWithIgnoreCase(std::string_view text, std::string_view prefix);
+// Replaces every occurrence of `from` (non-empty) by `to`, left to right.
+String replaceAll(std::string_view text, std::string_view from, std::string_view to);
+// Finds `needle` in `text` without regard to ASCII case; npos when absent.
+size_t findIgnoreCase(std::string_view text, std::string_view needle, size_t from = 0);
+
+// Windows-1252 <-> UTF-16 and UTF-8 <-> UTF-16, portable. Bytes that
+// Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1
+// code points of the same value, as Windows does.
+std::u16string cp1252ToUtf16(std::string_view text);
+// Returns false when a character has no Windows-1252 form; `out` then holds
+// "?" in its place.
+bool utf16ToCp1252(std::u16string_view text, String& out);
+// Returns false on malformed UTF-8 (a replacement character stands in).
+bool utf8ToUtf16(std::string_view text, std::u16string& out);
+String utf16ToUtf8(std::u16string_view text);
+
+}  // namespace palisade

@@ -1,0 +1,26 @@
+// Message boxes that every part uses to ask and to report.
+#pragma once
+
+#include "app/install_state.h"
+#include "lib/text.h"
+
+namespace palisade {
+
+// Caption argument: nullptr means "no caption given" (the product-family name
+// is used); an empty String is an empty caption.
+int messageBox(InstallState& state, const String& text, const String* caption, unsigned type,
+               WindowHandle owner = nullptr);
+bool askYesNo(InstallState& state, const String& text, const String* caption);
+bool askOkCancel(InstallState& state, const String& text, const String* caption);
+void errorBox(InstallState& state, const String& text);
+void errorBoxFormat(InstallState& state, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Always shown; ends the process with the orderly exit and code 1.
+[[noreturn]] void fatalErrorBox(InstallState& state, const String& text);
+
+// The caption of error boxes: language string 21, or "Error" when empty.
+String errorCaption(const InstallState& state);
+
+// The library's own fatal display for texts in UTF-16.
+void libraryFatalDisplayWide(const std::u16string& text);
+
+}  // namespace palisade
