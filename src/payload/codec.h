@@ -1,0 +1,36 @@
+// The payload codec: the 32-bit XOR mask, the additive checksum and the LZ
+// decompressor shared by the setup data, the archive blocks and the
+// executable check. The compressor for the same format is in compress.h.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/text.h"
+
+namespace palisade {
+
+// Start value of every checksum; the builder and the installer must agree on it.
+constexpr uint32_t kChecksumStart = 0x5A17C0DE;
+// First word of a compressed image.
+constexpr uint32_t kCompressedMagic = 0x9EC72BA1;
+
+// XORs each whole little-endian word with `key`, then the (at most three)
+// remaining bytes with the key's low, second and third byte. Applying it twice
+// restores the data. Any length, 0 included.
+void mask(String& data, uint32_t key);
+
+// Wrapping 32-bit sum: kChecksumStart, plus every whole little-endian word,
+// plus each remaining byte as a signed 8-bit value, plus the length.
+// A null pointer or a length below 1 gives kChecksumStart.
+uint32_t checksum(const void* data, int64_t length);
+uint32_t checksum(const String& data);
+// The range is clipped to the string: a start beyond the end becomes the end,
+// a length beyond the end becomes what remains.
+uint32_t checksum(const String& data, int64_t start, int64_t length);
+
+// Expands a compressed image (magic, decompressed length, token stream).
+// true: `data` now holds the decompressed bytes. false: the image is not
+// valid and `data` is left exactly as it was.
+bool decompress(String& data);
+
+}  // namespace palisade
