@@ -1,0 +1,67 @@
+// Test support for the Windows tests: start a program with an exact command
+// line, wait for it, and drive its windows (message boxes, dialogs, buttons).
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A started program. The destructor ends a program that is still running,
+// so a failing test never leaves one behind.
+class Process {
+ public:
+  Process() = default;
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // `commandLine` is passed to CreateProcessW exactly as given (it normally
+  // begins with the quoted program path). Returns false and sets `error`.
+  bool start(const std::wstring& program, const std::wstring& commandLine,
+             const std::wstring& workingFolder = L"");
+  // The exit code, or -1 when the program did not end within the timeout.
+  int wait(DWORD timeoutMs);
+  bool running() const;
+  void kill();
+  DWORD id() const { return info_.dwProcessId; }
+  const std::string& error() const { return error_; }
+
+ private:
+  PROCESS_INFORMATION info_{};
+  std::string error_;
+};
+
+// Top-level windows that belong to process `pid` (visible ones only unless
+// `includeHidden`).
+std::vector<HWND> topLevelWindows(DWORD pid, bool includeHidden = false);
+
+// Waits until a top-level window of `pid` satisfies `match`; nullptr on timeout.
+HWND waitForWindow(DWORD pid, const std::function<bool(HWND)>& match, DWORD timeoutMs);
+// A standard dialog window (class "#32770"), such as a message box.
+HWND waitForDialog(DWORD pid, DWORD timeoutMs);
+
+std::wstring className(HWND window);
+std::wstring windowText(HWND window);
+// Window texts converted to Windows-1252, as the installer writes them.
+std::string windowText1252(HWND window);
+// The message text of a message box: its static text control.
+std::string messageBoxText(HWND box);
+// Caption of the control `id` of a dialog (empty when it has none).
+std::string controlText1252(HWND dialog, int id);
+bool hasControl(HWND dialog, int id);
+// Presses the button `id` of a dialog, as a click would.
+bool pressButton(HWND dialog, int id);
+
+// Paths the tests need: the folder of win_tests.exe (the build tree, where
+// palisade-setup.exe sits next to it) and a program in it.
+std::wstring buildFolder();
+std::wstring runtimePath();
+
+std::wstring widen(const std::string& utf8);
+std::string narrow1252(const std::wstring& text);
+
+}  // namespace testsupport
