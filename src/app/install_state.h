@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "lib/text.h"
 
@@ -40,6 +41,30 @@ struct InstallState {
 
   uint64_t setupFlags = 0;
   uint32_t setupOptions = 0;
+
+  // ---- Payload (payload/payload_win.cpp) ----
+  // Where the own ".setup" section lies and what its header says; the
+  // archive reader and the uninstaller registration work from these.
+  const uint8_t* payloadImage = nullptr;  // image base + the section's virtual address
+  int64_t payloadImageBytes = 0;          // bytes of the section readable at payloadImage
+  uint32_t payloadRawOffset = 0;          // the section's pointer to raw data
+  uint32_t payloadRawSize = 0;            // the section's size of raw data
+  int payloadSectionIndex = -1;
+  uint16_t payloadPeOffset = 0;           // e_lfanew of the own file
+  uint16_t payloadSectionCount = 0;       // section count of the own file
+  int64_t payloadSectionTable = 0;        // file offset of the section table
+  int32_t payloadLength = 0;              // header, setup-data block and archive together
+  uint32_t executableChecksum = 0;        // checked with setup flags bit 32
+  int64_t archiveOffset = 0;              // from the start of the section
+  int32_t archiveLength = 0;
+  uint32_t archiveChecksum = 0;
+  int32_t fileCount = 0;
+  std::vector<int32_t> fileSizes;         // data size of each archive record, in order
+  // The uninstaller: with setup options bit 5 the installer without its
+  // payload; otherwise empty, and the uninstaller is a copy of the whole
+  // installer file. uninstallerSize is the uninstaller's length either way.
+  String uninstallerImage;
+  int64_t uninstallerSize = 0;
 
   bool setupFlag(int bit) const { return (setupFlags >> bit) & 1u; }
   bool setupOption(int bit) const { return (setupOptions >> bit) & 1u; }
