@@ -38,6 +38,25 @@ constexpr uint32_t LocationMask = 0xE0000000;
 // gives the text of 1.
 const char* fileErrorText(int number);
 
+// The layer's error number for a system error of a failed open.
+// `writeToReadOnly`: access was denied, write access was asked and the file
+// has the read-only attribute.
+int fileErrorFromSystem(uint32_t systemError, bool writeToReadOnly);
+
+// Writes go to the system in pieces of at most this many bytes.
+constexpr int64_t kWriteChunk = 1048576;
+
+// Calls `piece(offset, length)` for consecutive pieces of at most `limit`
+// bytes covering `size` bytes; stops at the first piece that returns false.
+template <class Piece>
+bool forEachPiece(int64_t size, int64_t limit, Piece piece) {
+  for (int64_t offset = 0; offset < size; offset += limit) {
+    int64_t length = size - offset < limit ? size - offset : limit;
+    if (!piece(offset, length)) return false;
+  }
+  return true;
+}
+
 }  // namespace palisade
 
 #ifdef _WIN32
@@ -60,6 +79,7 @@ class File {
   int64_t readUpTo(void* buffer, int64_t size);
   bool write(const void* buffer, int64_t size);
   bool seek(int64_t position);
+  // `distance` is added to the end: seekFromEnd(-4) stands 4 bytes before it.
   bool seekFromEnd(int64_t distance);
   int64_t position();
   int64_t size();
@@ -71,6 +91,12 @@ class File {
   void* handle() const { return handle_; }
 
  private:
+  bool loadIntoMemory();
+  bool checkReadable(const void* buffer, int64_t size);
+  // Reads up to `size` bytes; -1 on a system failure.
+  int64_t readSome(void* buffer, int64_t size);
+  bool moveTo(int64_t distance, uint32_t method);
+
   String path_;
   std::u16string widePath_;
   void* handle_ = nullptr;

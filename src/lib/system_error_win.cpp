@@ -1,0 +1,30 @@
+#include <windows.h>
+
+#include "lib/system_error.h"
+
+namespace palisade {
+
+String systemErrorText(uint32_t number) {
+  if (number == 0) return String();
+  if (number == 1124) return "Unknown";
+  if (number == 86) return "Incorrect password.";
+  char* message = nullptr;
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+      number, LANG_USER_DEFAULT, reinterpret_cast<char*>(&message), 0, nullptr);
+  String text;
+  if (length > 0 && message) text.assign(message, length);
+  if (message) LocalFree(message);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n' || text.back() == '\t'))
+    text.pop_back();
+  return text;
+}
+
+String lastErrorText() {
+  DWORD error = GetLastError();
+  String text = systemErrorText(error);
+  SetLastError(error);
+  return text;
+}
+
+}  // namespace palisade
