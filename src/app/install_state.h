@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/text.h"
+#include "payload/setup_data.h"
 
 namespace palisade {
 
@@ -41,6 +42,14 @@ struct InstallState {
 
   uint64_t setupFlags = 0;
   uint32_t setupOptions = 0;
+
+  // ---- Setup data (the decoded setup-data stream) ----
+  // Every stream field, with its read-time defaults; the live option words,
+  // automatic mode and product name are the fields above.
+  SetupData setup;
+  // The Windows folder, which replaces "<os>" in the default installation
+  // folder and in the language strings; set before the setup data is read.
+  String windowsFolder;
 
   // ---- Payload (payload/payload_win.cpp) ----
   // Where the own ".setup" section lies and what its header says; the
