@@ -17,7 +17,7 @@ void setFatalCallback(FatalCallback callback);
 // Formats a message of at most 4,095 bytes with printf rules, shows it once
 // and ends the process with code 1 through the orderly exit. A second fatal
 // stop while the first is being shown exits at once.
-[[noreturn]] void fatalStop(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fatalStop(const char* fmt, ...) PALISADE_PRINTF(1, 2);
 [[noreturn]] void fatalStopText(const String& text);
 
 // A consistency failure inside the library.

@@ -7,12 +7,17 @@
 #include <string>
 #include <string_view>
 
+// printf-style format checking. mingw-w64 builds use its C99-conforming
+// printf (__USE_MINGW_ANSI_STDIO), so the GNU rules apply there too.
+#define PALISADE_PRINTF(formatIndex, firstArgument) \
+  __attribute__((format(gnu_printf, formatIndex, firstArgument)))
+
 namespace palisade {
 
 using String = std::string;
 
 // printf rules into a String; the result is cut at maxLength bytes.
-String format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+String format(const char* fmt, ...) PALISADE_PRINTF(1, 2);
 String formatV(const char* fmt, va_list args, size_t maxLength = SIZE_MAX);
 
 char toUpperAscii(char c);

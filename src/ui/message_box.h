@@ -13,7 +13,7 @@ int messageBox(InstallState& state, const String& text, const String* caption, u
 bool askYesNo(InstallState& state, const String& text, const String* caption);
 bool askOkCancel(InstallState& state, const String& text, const String* caption);
 void errorBox(InstallState& state, const String& text);
-void errorBoxFormat(InstallState& state, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void errorBoxFormat(InstallState& state, const char* fmt, ...) PALISADE_PRINTF(2, 3);
 // Always shown; ends the process with the orderly exit and code 1.
 [[noreturn]] void fatalErrorBox(InstallState& state, const String& text);
 
