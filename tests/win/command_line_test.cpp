@@ -9,7 +9,7 @@ using namespace testsupport;
 
 namespace {
 
-struct Run {
+struct Outcome {
   std::string caption;
   std::string text;
   int exitCode = -2;
@@ -17,8 +17,8 @@ struct Run {
 
 // Starts the runtime with `arguments`, reads the first dialog it shows,
 // presses OK and returns what it saw.
-Run runWithArguments(const std::wstring& arguments, const std::wstring& program = runtimePath()) {
-  Run run;
+Outcome runWithArguments(const std::wstring& arguments, const std::wstring& program = runtimePath()) {
+  Outcome run;
   Process process;
   std::wstring line = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
   if (!process.start(program, line)) {
@@ -51,7 +51,7 @@ TEST(RuntimeCommandLine, ErrorsShowTheUsageMessageAndExitWithOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(narrow1252(c.arguments));
-    Run run = runWithArguments(c.arguments);
+    Outcome run = runWithArguments(c.arguments);
     EXPECT_EQ(run.caption, "Error");
     EXPECT_EQ(run.text, palisade::usageMessage(c.firstLine, "palisade-setup.exe"));
     EXPECT_EQ(run.exitCode, 1);
@@ -63,7 +63,7 @@ TEST(RuntimeCommandLine, WithoutPayloadSaysThereIsNoInstallationData) {
       "This program performs installations and uninstallations.\r\nThere is no installation data "
       "present.\r\nNo uninstallation parameters were specified.\r\n\r\nYou should not delete this "
       "program or execute it directly.";
-  Run plain = runWithArguments(L"/a /min");
+  Outcome plain = runWithArguments(L"/a /min");
   EXPECT_EQ(plain.text, expected);
   EXPECT_EQ(plain.exitCode, 1);
 
