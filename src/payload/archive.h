@@ -82,6 +82,7 @@ class ArchiveReader {
 
  private:
   int readBlock();
+  void dropTakenBlocks();
   bool recordAvailable(int32_t& length) const;
   void take(int64_t n, String& out);
   int64_t queuedBytes() const;

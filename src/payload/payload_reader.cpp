@@ -1,0 +1,69 @@
+#include "payload/payload_reader.h"
+
+#include <algorithm>
+
+#include "payload/archive.h"
+#include "payload/corrupt.h"
+
+namespace palisade {
+
+PayloadOpenResult openPayload(ByteSource& file, OpenedPayload& payload) {
+  PayloadOpenResult result;
+  payload = OpenedPayload();
+  PayloadSearchResult search = locatePayload(file, payload.location);
+  if (search.outcome == PayloadSearch::NotPresent) {
+    result.outcome = PayloadOpen::NotPresent;
+    return result;
+  }
+  if (search.outcome == PayloadSearch::Corrupt) {
+    result.code = search.code;
+    return result;
+  }
+  const PayloadLocation& location = payload.location;
+  int64_t fileSize = file.size();
+  payload.sectionBytes = location.rawSize;
+  if (fileSize >= 0)
+    payload.sectionBytes = std::min<int64_t>(location.rawSize, fileSize - location.rawOffset);
+  WindowSource section(file, location.rawOffset, payload.sectionBytes);
+  PayloadHeaderCheck check = readPayloadHeader(section, payload.header);
+  if (check.versionTooNew) {
+    result.outcome = PayloadOpen::VersionTooNew;
+    return result;
+  }
+  if (check.code != 0) {
+    result.code = check.code;
+    return result;
+  }
+  if (!readSetupDataBlock(section, payload.header, payload.setupDataBlock)) {
+    result.code = Corrupt::SetupDataLength;
+    return result;
+  }
+  result.outcome = PayloadOpen::Opened;
+  return result;
+}
+
+int readArchiveBytes(ByteSource& file, const OpenedPayload& payload, bool fromFile, String& archive) {
+  const PayloadHeader& header = payload.header;
+  archive.clear();
+  if (!fromFile) {
+    int64_t available =
+        imageArchiveBytesAvailable(header.payloadLength, header.archiveOffset(), payload.sectionBytes);
+    if (int code = checkArchiveSize(available, header.archiveLength)) return code;
+    WindowSource section(file, payload.location.rawOffset, payload.sectionBytes);
+    archive.resize(static_cast<size_t>(header.archiveLength));
+    if (!section.readAt(header.archiveOffset(), archive.data(), header.archiveLength))
+      return Corrupt::ArchiveSize;
+    return 0;
+  }
+  int64_t position = archiveFilePosition(payload);
+  int64_t fileSize = file.size();
+  if (int code = checkArchiveSize(fileSize - position, header.archiveLength)) return code;
+  archive.resize(static_cast<size_t>(header.archiveLength));
+  if (!file.readAt(position, archive.data(), header.archiveLength)) {
+    archive.clear();
+    return kArchiveReadFailed;
+  }
+  return 0;
+}
+
+}  // namespace palisade

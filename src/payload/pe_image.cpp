@@ -1,0 +1,296 @@
+#include "payload/pe_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "payload/codec.h"
+#include "payload/corrupt.h"
+#include "payload/payload_header.h"
+
+namespace palisade {
+
+namespace {
+
+constexpr char kSectionName[] = ".setup";
+// Initialized data, readable.
+constexpr uint32_t kSetupSectionCharacteristics = 0x40000040;
+
+// Little-endian fields of a byte buffer. Reads outside give 0 and writes
+// outside are dropped, so a hostile layout can garble its own image but never
+// reach past the buffer.
+uint32_t get(const String& bytes, int64_t offset, int width) {
+  uint32_t value = 0;
+  for (int i = 0; i < width; ++i) {
+    int64_t at = offset + i;
+    if (at < 0 || at >= static_cast<int64_t>(bytes.size())) return 0;
+    value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[static_cast<size_t>(at)])) << (8 * i);
+  }
+  return value;
+}
+
+void put(String& bytes, int64_t offset, int width, uint32_t value) {
+  for (int i = 0; i < width; ++i) {
+    int64_t at = offset + i;
+    if (at >= 0 && at < static_cast<int64_t>(bytes.size()))
+      bytes[static_cast<size_t>(at)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
+bool read16(ByteSource& file, int64_t offset, uint16_t& value) {
+  uint8_t b[2];
+  if (!file.readAt(offset, b, 2)) return false;
+  value = static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return true;
+}
+
+uint32_t word32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+PayloadSearchResult locatePayload(ByteSource& file, PayloadLocation& location) {
+  PayloadSearchResult result;
+  location = PayloadLocation();
+  uint16_t peOffset = 0;
+  if (!read16(file, PeField::PeOffset, peOffset) || peOffset < 64 || peOffset > 4096) {
+    result.outcome = PayloadSearch::Corrupt;
+    result.code = Corrupt::PeOffset;
+    return result;
+  }
+  uint16_t count = 0;
+  if (!read16(file, peOffset + PeField::SectionCount, count) || count < 4 || count > 99) {
+    result.outcome = PayloadSearch::Corrupt;
+    result.code = Corrupt::SectionCount;
+    return result;
+  }
+  uint16_t optionalSize = 0;
+  // A file that ends here has no section table, so nothing is found below.
+  read16(file, peOffset + PeField::OptionalHeaderSize, optionalSize);
+  int64_t table = peOffset + PeField::OptionalHeader + optionalSize;
+  location.peOffset = peOffset;
+  location.sectionCount = count;
+  location.sectionTable = table;
+
+  for (int i = 0; i < count; ++i) {
+    int64_t entry = table + PeField::SectionEntrySize * i;
+    char name[9] = {};
+    if (!file.readAt(entry, name, 8)) break;
+    if (std::strcmp(name, kSectionName) != 0) continue;
+    uint8_t fields[40];
+    if (!file.readAt(entry, fields, 40)) {
+      // The entry is cut off by the end of the file: its data cannot be reached.
+      result.outcome = PayloadSearch::Corrupt;
+      result.code = Corrupt::SectionRawOffsetUnreachable;
+      return result;
+    }
+    location.sectionIndex = i;
+    location.virtualSize = word32(fields + 8);
+    location.virtualAddress = word32(fields + 12);
+    location.rawSize = word32(fields + 16);
+    location.rawOffset = word32(fields + 20);
+    if (location.rawOffset == 0) {
+      result.outcome = PayloadSearch::Corrupt;
+      result.code = Corrupt::SectionRawOffsetZero;
+      return result;
+    }
+    int64_t size = file.size();
+    if (size >= 0 && location.rawOffset > size) {
+      result.outcome = PayloadSearch::Corrupt;
+      result.code = Corrupt::SectionRawOffsetUnreachable;
+      return result;
+    }
+    result.outcome = PayloadSearch::Found;
+    return result;
+  }
+  location.sectionIndex = -1;
+  result.outcome = PayloadSearch::NotPresent;
+  return result;
+}
+
+uint32_t executableChecksum(const String& executablePart, uint16_t peOffset) {
+  int64_t start = peOffset + PeField::ExecutableChecksumStart;
+  return checksum(executablePart, start, static_cast<int64_t>(executablePart.size()) - start);
+}
+
+int buildUninstallerImage(ByteSource& file, const PayloadLocation& location,
+                          const UninstallerImageInput& input, UninstallerImage& result) {
+  result = UninstallerImage();
+  int64_t fileSize = file.size();
+  String image(location.rawOffset, '\0');
+  if (!file.readAt(0, image.data(), location.rawOffset)) return Corrupt::ExecutableUnreadable;
+  if (input.verifyChecksum && executableChecksum(image, location.peOffset) != input.expectedChecksum)
+    return Corrupt::ExecutableChecksum;
+  if (!input.cutPayload) {
+    result.size = fileSize;
+    return 0;
+  }
+
+  // Whatever follows the section (an appended signature, say) stays.
+  int64_t after = static_cast<int64_t>(location.rawOffset) + location.rawSize;
+  if (fileSize < 0) return Corrupt::TrailingBytesUnreadable;
+  if (after < fileSize) {
+    size_t kept = image.size();
+    image.resize(kept + static_cast<size_t>(fileSize - after));
+    if (!file.readAt(after, image.data() + kept, fileSize - after))
+      return Corrupt::TrailingBytesUnreadable;
+  }
+
+  const int64_t pe = location.peOffset;
+  const uint32_t cut = location.rawSize;
+  const int count = location.sectionCount;
+  put(image, pe + PeField::SectionCount, 2, static_cast<uint32_t>(count - 1));
+  put(image, pe + PeField::SizeOfInitializedData, 4,
+      get(image, pe + PeField::SizeOfInitializedData, 4) - cut);
+  put(image, pe + PeField::SizeOfImage, 4, get(image, pe + PeField::SizeOfImage, 4) - cut);
+
+  // The entries after ".setup" move up by one; the last slot takes the bytes
+  // that followed the table.
+  for (int i = location.sectionIndex; i <= count; ++i) {
+    int64_t entry = location.sectionTable + PeField::SectionEntrySize * i;
+    for (int b = 0; b < PeField::SectionEntrySize; ++b)
+      put(image, entry + b, 1, get(image, entry + PeField::SectionEntrySize + b, 1));
+    if (i < count - 1) {
+      // Only data that lay after the payload has moved; an entry without raw
+      // data (pointer 0) or with data before the payload keeps its pointer.
+      uint32_t pointer = get(image, entry + 20, 4);
+      if (pointer != 0 && pointer >= after) put(image, entry + 20, 4, pointer - cut);
+    }
+  }
+  result.size = static_cast<int64_t>(image.size());
+  result.image = std::move(image);
+  return 0;
+}
+
+// ------------------------------------------------------------------ builder
+
+namespace {
+
+uint64_t alignUp(uint64_t value, uint64_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
+}
+
+bool powerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+// The optional header's image checksum: a 16-bit ones'-complement style sum
+// of the whole file with the checksum field taken as 0, plus the file length.
+uint32_t imageChecksum(const String& file, int64_t checksumField) {
+  uint64_t sum = 0;
+  size_t n = file.size();
+  for (size_t i = 0; i < n; i += 2) {
+    uint32_t word = static_cast<uint8_t>(file[i]);
+    if (i + 1 < n) word |= static_cast<uint32_t>(static_cast<uint8_t>(file[i + 1])) << 8;
+    int64_t at = static_cast<int64_t>(i);
+    if (at >= checksumField && at < checksumField + 4) word = 0;
+    sum += word;
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<uint32_t>(sum + n);
+}
+
+}  // namespace
+
+bool appendSetupSection(std::string_view runtime, std::string_view payload, String& installer,
+                        String& error) {
+  const String exe(runtime);
+  auto fail = [&](const char* reason) {
+    error = reason;
+    return false;
+  };
+  if (exe.size() < 64 || get(exe, 0, 2) != 0x5A4D) return fail("the runtime is not an executable (no MZ header)");
+  const int64_t pe = get(exe, PeField::PeOffset, 4);
+  if (pe < 64 || pe > 4096)
+    return fail("the runtime's PE header lies outside 64 to 4,096 bytes, where the installer looks for it");
+  if (get(exe, pe, 4) != 0x00004550) return fail("the runtime has no PE signature");
+  const int count = static_cast<int>(get(exe, pe + PeField::SectionCount, 2));
+  const int64_t optional = pe + PeField::OptionalHeader;
+  const int64_t optionalSize = get(exe, pe + PeField::OptionalHeaderSize, 2);
+  const uint32_t magic = get(exe, optional, 2);
+  if (magic != 0x10B && magic != 0x20B) return fail("the runtime's optional header is neither PE32 nor PE32+");
+  if (count + 1 < 4 || count + 1 > 99)
+    return fail("the installer would have a section count outside 4 to 99");
+  const uint32_t sectionAlignment = get(exe, optional + 32, 4);
+  const uint32_t fileAlignment = get(exe, optional + 36, 4);
+  if (!powerOfTwo(sectionAlignment) || !powerOfTwo(fileAlignment))
+    return fail("the runtime's section or file alignment is not a power of two");
+  const uint32_t sizeOfHeaders = get(exe, optional + 60, 4);
+  const int64_t table = optional + optionalSize;
+
+  uint64_t rawEnd = sizeOfHeaders;
+  uint64_t firstRaw = UINT64_MAX;
+  uint64_t virtualEnd = get(exe, pe + PeField::SizeOfImage, 4);
+  for (int i = 0; i < count; ++i) {
+    int64_t entry = table + PeField::SectionEntrySize * i;
+    if (entry + PeField::SectionEntrySize > static_cast<int64_t>(exe.size()))
+      return fail("the runtime's section table runs past its end");
+    if (std::memcmp(exe.data() + entry, ".setup\0\0", 8) == 0)
+      return fail("the runtime already has a .setup section");
+    uint32_t virtualSize = get(exe, entry + 8, 4);
+    uint32_t virtualAddress = get(exe, entry + 12, 4);
+    uint32_t rawSize = get(exe, entry + 16, 4);
+    uint32_t rawPointer = get(exe, entry + 20, 4);
+    virtualEnd = std::max<uint64_t>(virtualEnd, uint64_t{virtualAddress} + std::max(virtualSize, rawSize));
+    if (rawPointer != 0 && rawSize != 0) {
+      rawEnd = std::max<uint64_t>(rawEnd, uint64_t{rawPointer} + rawSize);
+      firstRaw = std::min<uint64_t>(firstRaw, rawPointer);
+    }
+  }
+  const int64_t newEntry = table + PeField::SectionEntrySize * count;
+  if (static_cast<uint64_t>(newEntry + PeField::SectionEntrySize) > std::min<uint64_t>(sizeOfHeaders, firstRaw))
+    return fail("the runtime's headers have no room for another section entry");
+  if (rawEnd > exe.size()) return fail("the runtime is shorter than its sections say");
+  if (payload.size() < static_cast<size_t>(kExecutableChecksumOffset + 4))
+    return fail("the payload is too short to hold its header");
+
+  const uint64_t newRaw = alignUp(rawEnd, fileAlignment);
+  const uint64_t newVirtual = alignUp(virtualEnd, sectionAlignment);
+  // Padded to both alignments: cutting the section out again then takes
+  // exactly what adding it put into the size of image and of initialized data.
+  const uint64_t rawSize = alignUp(payload.size(), std::max(fileAlignment, sectionAlignment));
+  const uint64_t shift = newRaw - rawEnd + rawSize;
+  if (newRaw + rawSize + (exe.size() - rawEnd) > UINT32_MAX || newVirtual + rawSize > UINT32_MAX)
+    return fail("the installer would exceed 4 GiB");
+
+  String out = exe.substr(0, rawEnd);
+  out.resize(newRaw, '\0');
+  put(out, pe + PeField::SectionCount, 2, static_cast<uint32_t>(count + 1));
+  put(out, pe + PeField::SizeOfImage, 4, static_cast<uint32_t>(newVirtual + rawSize));
+  put(out, pe + PeField::SizeOfInitializedData, 4,
+      get(out, pe + PeField::SizeOfInitializedData, 4) + static_cast<uint32_t>(rawSize));
+  String entry(static_cast<size_t>(PeField::SectionEntrySize), '\0');
+  std::memcpy(entry.data(), kSectionName, sizeof kSectionName - 1);
+  put(entry, 8, 4, static_cast<uint32_t>(payload.size()));
+  put(entry, 12, 4, static_cast<uint32_t>(newVirtual));
+  put(entry, 16, 4, static_cast<uint32_t>(rawSize));
+  put(entry, 20, 4, static_cast<uint32_t>(newRaw));
+  put(entry, 36, 4, kSetupSectionCharacteristics);
+  out.replace(static_cast<size_t>(newEntry), entry.size(), entry);
+
+  // Whatever followed the last section now follows the payload: move the
+  // pointers to it (COFF symbol table, certificate table) along.
+  uint32_t symbols = get(out, pe + PeField::PointerToSymbols, 4);
+  if (symbols != 0 && symbols >= rawEnd)
+    put(out, pe + PeField::PointerToSymbols, 4, static_cast<uint32_t>(symbols + shift));
+  const int64_t directories = optional + (magic == 0x20B ? 112 : 96);
+  const uint32_t directoryCount = get(out, optional + (magic == 0x20B ? 108 : 92), 4);
+  const int64_t certificate = directories + 8 * 4;
+  if (directoryCount > 4 && certificate + 8 <= optional + optionalSize) {
+    uint32_t offset = get(out, certificate, 4);
+    if (offset != 0 && offset >= rawEnd) put(out, certificate, 4, static_cast<uint32_t>(offset + shift));
+  }
+
+  const uint32_t executable = executableChecksum(out, static_cast<uint16_t>(pe));
+  const size_t payloadStart = out.size();
+  out.append(payload);
+  put(out, static_cast<int64_t>(payloadStart) + kExecutableChecksumOffset, 4, executable);
+  out.resize(static_cast<size_t>(newRaw + rawSize), '\0');
+  out.append(exe, static_cast<size_t>(rawEnd), String::npos);
+  put(out, pe + PeField::ImageChecksum, 4, 0);
+  put(out, pe + PeField::ImageChecksum, 4, imageChecksum(out, pe + PeField::ImageChecksum));
+  installer = std::move(out);
+  return true;
+}
+
+}  // namespace palisade

@@ -1,0 +1,328 @@
+// The section walk, the builder's section append and the uninstaller image.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "payload/codec.h"
+#include "payload/corrupt.h"
+#include "payload/payload_header.h"
+#include "payload/pe_image.h"
+#include "payload_fixture.h"
+
+namespace palisade {
+namespace {
+
+using namespace palisade::testing;
+
+// A payload as the builder lays it out, with recognisable contents; its
+// header is sound (the executable-checksum word is filled in by the append).
+String samplePayload(size_t archiveBytes = 3000) {
+  PayloadHeader header;
+  header.setupDataKey = 0x11223344;
+  header.fileSizes = {100, 0, 2000};
+  String payload, error;
+  EXPECT_TRUE(writePayload(header, patternBytes(700, 9), patternBytes(archiveBytes, 10), payload, error))
+      << error;
+  return payload;
+}
+
+String buildInstaller(const String& runtime, const String& payload) {
+  String installer, error;
+  EXPECT_TRUE(appendSetupSection(runtime, payload, installer, error)) << error;
+  return installer;
+}
+
+PayloadLocation locate(const String& file, PayloadSearchResult* outcome = nullptr) {
+  MemorySource source(file);
+  PayloadLocation location;
+  PayloadSearchResult result = locatePayload(source, location);
+  if (outcome) *outcome = result;
+  return location;
+}
+
+// Reads of one range fail, as an unreadable disk would make them.
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(const String& bytes, int64_t failFrom, int64_t failTo)
+      : inner_(bytes), failFrom_(failFrom), failTo_(failTo) {}
+  int64_t size() override { return inner_.size(); }
+  bool readAt(int64_t offset, void* buffer, int64_t length) override {
+    if (offset < failTo_ && offset + length > failFrom_) return false;
+    return inner_.readAt(offset, buffer, length);
+  }
+
+ private:
+  MemorySource inner_;
+  int64_t failFrom_, failTo_;
+};
+
+TEST(PayloadImage, AppendedSectionIsFoundWithItsPayload) {
+  for (bool pe32plus : {false, true}) {
+    SCOPED_TRACE(pe32plus ? "PE32+" : "PE32");
+    FakeExecutableOptions options;
+    options.pe32plus = pe32plus;
+    String runtime = makeRuntime(options);
+    String payload = samplePayload();
+    String installer = buildInstaller(runtime, payload);
+
+    PayloadSearchResult outcome;
+    PayloadLocation location = locate(installer, &outcome);
+    ASSERT_EQ(outcome.outcome, PayloadSearch::Found);
+    EXPECT_EQ(location.sectionIndex, 4);
+    EXPECT_EQ(location.sectionCount, 5);
+    EXPECT_EQ(location.rawOffset, runtime.size());  // right after the last section
+    EXPECT_EQ(location.rawOffset % kFileAlignment, 0u);
+    // Padded to the section alignment, so that size of image grows by exactly the raw size.
+    EXPECT_EQ(location.rawSize, alignTo(payload.size(), kSectionAlignment));
+    EXPECT_EQ(location.virtualSize, payload.size());
+    const int64_t pe = 0x80;
+    EXPECT_EQ(location.virtualAddress, field(runtime, pe + 80));
+    EXPECT_EQ(field(installer, pe + 80), field(runtime, pe + 80) + location.rawSize);
+    EXPECT_EQ(field(installer, pe + 32), field(runtime, pe + 32) + location.rawSize);
+    EXPECT_EQ(field(installer, sectionTableOf(installer) + 40 * 4 + 36), 0x40000040u);
+    EXPECT_EQ(installer.size(), location.rawOffset + location.rawSize);
+
+    // The payload lies at the raw offset, with the executable checksum filled
+    // in: that of everything before the section, from e_lfanew + 92 on.
+    String exePart = installer.substr(0, location.rawOffset);
+    EXPECT_EQ(installer.substr(location.rawOffset, 16), payload.substr(0, 16));
+    EXPECT_EQ(installer.substr(location.rawOffset + 20, payload.size() - 20), payload.substr(20));
+    uint32_t stored = field(installer, location.rawOffset + kExecutableChecksumOffset);
+    EXPECT_EQ(stored, checksum(exePart, pe + 92, int64_t(exePart.size()) - pe - 92));
+    EXPECT_EQ(stored, executableChecksum(exePart, uint16_t(pe)));
+    // The image checksum is recomputed rather than left as the runtime had it.
+    EXPECT_NE(field(installer, pe + 88), 0x1234ABCDu);
+  }
+}
+
+TEST(PayloadImage, BytesAfterTheRuntimeSectionsFollowThePayload) {
+  FakeExecutableOptions options;
+  options.overlay = patternBytes(333, 77);
+  options.symbolTableInOverlay = true;
+  String runtime = makeRuntime(options);
+  String installer = buildInstaller(runtime, samplePayload());
+  PayloadLocation location = locate(installer);
+  size_t overlayStart = location.rawOffset + location.rawSize;
+  EXPECT_EQ(location.rawOffset, runtime.size() - 333);
+  ASSERT_EQ(installer.size(), overlayStart + 333);
+  EXPECT_EQ(installer.substr(overlayStart), options.overlay);
+  EXPECT_EQ(field(installer, 0x80 + 12), overlayStart);  // symbol table pointer moved along
+}
+
+TEST(PayloadImage, AppendRefusesRuntimesItCannotExtend) {
+  String runtime = makeRuntime();
+  String installer = buildInstaller(runtime, samplePayload());
+  String full = makeExecutable(std::vector<FakeSection>(16, FakeSection{".x", patternBytes(16, 1)}));
+  String tooFew = makeExecutable({{".text", "a"}, {".data", "b"}});
+  String badSignature = runtime;
+  badSignature[0x80] = 'X';
+  FakeExecutableOptions far;
+  far.peOffset = 0x1200;
+  far.sizeOfHeaders = 0x1600;
+  String farHeader = makeRuntime(far);
+
+  struct Case {
+    const char* name;
+    String runtime;
+    size_t payloadSize;
+  } cases[] = {
+      {"already an installer", installer, 100},
+      {"no room for another section entry", full, 100},
+      {"would have fewer than four sections", tooFew, 100},
+      {"no PE signature", badSignature, 100},
+      {"PE header beyond 4,096 bytes", farHeader, 100},
+      {"payload shorter than its header", runtime, 12},
+      {"not an executable", "hello", 100},
+  };
+  for (const Case& c : cases) {
+    String out, error;
+    EXPECT_FALSE(appendSetupSection(c.runtime, patternBytes(c.payloadSize, 1), out, error)) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+  }
+}
+
+TEST(PayloadImage, SectionWalkBoundsAndCodes) {
+  const String installer = buildInstaller(makeRuntime(), samplePayload());
+  const int64_t pe = 0x80;
+  const int64_t setupEntry = sectionTableOf(installer) + 40 * 4;
+  auto with = [&](auto damage) {
+    String copy = installer;
+    damage(copy);
+    return copy;
+  };
+  auto withCount = [&](uint32_t count) {
+    return with([&](String& s) { setField(s, pe + 6, count, 2); });
+  };
+
+  struct Case {
+    const char* name;
+    String file;
+    PayloadSearch outcome;
+    int code;
+  } cases[] = {
+      {"sound installer", installer, PayloadSearch::Found, 0},
+      {"e_lfanew 63", with([](String& s) { setField(s, 60, 63, 2); }), PayloadSearch::Corrupt, Corrupt::PeOffset},
+      {"e_lfanew 4097", with([](String& s) { setField(s, 60, 4097, 2); }), PayloadSearch::Corrupt, Corrupt::PeOffset},
+      {"file of 61 bytes", installer.substr(0, 61), PayloadSearch::Corrupt, Corrupt::PeOffset},
+      {"section count 3", withCount(3), PayloadSearch::Corrupt, Corrupt::SectionCount},
+      {"section count 4 stops before .setup", withCount(4), PayloadSearch::NotPresent, 0},
+      {"section count 100", withCount(100), PayloadSearch::Corrupt, Corrupt::SectionCount},
+      {"section count 99", withCount(99), PayloadSearch::Found, 0},
+      {"file ends inside the file header", installer.substr(0, pe + 7), PayloadSearch::Corrupt, Corrupt::SectionCount},
+      {"name in capitals", with([&](String& s) { std::memcpy(&s[setupEntry], ".SETUP", 6); }), PayloadSearch::NotPresent, 0},
+      {"name of eight bytes", with([&](String& s) { std::memcpy(&s[setupEntry], ".setupXY", 8); }), PayloadSearch::NotPresent, 0},
+      {"raw offset 0", with([&](String& s) { setField(s, setupEntry + 20, 0); }), PayloadSearch::Corrupt, Corrupt::SectionRawOffsetZero},
+      {"raw offset past the file", with([&](String& s) { setField(s, setupEntry + 20, uint32_t(s.size() + 1)); }), PayloadSearch::Corrupt, Corrupt::SectionRawOffsetUnreachable},
+      {"file ends inside the .setup entry", installer.substr(0, setupEntry + 20), PayloadSearch::Corrupt, Corrupt::SectionRawOffsetUnreachable},
+      {"file ends inside the table", installer.substr(0, setupEntry + 4), PayloadSearch::NotPresent, 0},
+  };
+  for (const Case& c : cases) {
+    PayloadSearchResult result;
+    locate(c.file, &result);
+    EXPECT_EQ(result.outcome, c.outcome) << c.name;
+    EXPECT_EQ(result.code, c.code) << c.name;
+  }
+
+  // The first of two ".setup" entries wins.
+  String twice = with([&](String& s) {
+    std::memcpy(&s[sectionTableOf(s) + 40 * 2], ".setup\0\0", 8);
+  });
+  EXPECT_EQ(locate(twice).sectionIndex, 2);
+}
+
+// The uninstaller image with the payload cut out is the runtime again, apart
+// from the image checksum that the builder recomputed.
+void expectSameExceptImageChecksum(const String& actual, const String& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  String a = actual, b = expected;
+  setField(a, 0x80 + 88, 0);
+  setField(b, 0x80 + 88, 0);
+  EXPECT_TRUE(a == b) << "first difference at "
+                      << std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+}
+
+TEST(PayloadImage, UninstallerImageCutsThePayloadOut) {
+  for (bool pe32plus : {false, true}) {
+    SCOPED_TRACE(pe32plus ? "PE32+" : "PE32");
+    FakeExecutableOptions options;
+    options.pe32plus = pe32plus;
+    String runtime = makeRuntime(options);
+    String installer = buildInstaller(runtime, samplePayload());
+    PayloadLocation location = locate(installer);
+    uint32_t checksumWord = field(installer, location.rawOffset + 16);
+    MemorySource source(installer);
+
+    UninstallerImage copy;
+    ASSERT_EQ(buildUninstallerImage(source, location, {true, checksumWord, false}, copy), 0);
+    EXPECT_TRUE(copy.image.empty());
+    EXPECT_EQ(copy.size, int64_t(installer.size()));
+
+    UninstallerImage cut;
+    ASSERT_EQ(buildUninstallerImage(source, location, {true, checksumWord, true}, cut), 0);
+    EXPECT_EQ(cut.size, int64_t(cut.image.size()));
+    expectSameExceptImageChecksum(cut.image, runtime);
+  }
+}
+
+TEST(PayloadImage, UninstallerImageKeepsBytesAfterTheSection) {
+  String runtime = makeRuntime();
+  String signature = patternBytes(200, 55);
+  String installer = buildInstaller(runtime, samplePayload()) + signature;
+  MemorySource source(installer);
+  UninstallerImage cut;
+  ASSERT_EQ(buildUninstallerImage(source, locate(installer), {false, 0, true}, cut), 0);
+  expectSameExceptImageChecksum(cut.image, runtime + signature);
+}
+
+TEST(PayloadImage, UninstallerImageMovesLaterSectionsUp) {
+  // ".setup" in the middle: the sections after it move up one slot, their
+  // data follow the executable part directly, and their pointers say so.
+  String setupData = samplePayload(500);
+  std::vector<FakeSection> sections = {{".text", patternBytes(0x900, 1), 0, 0x60000020},
+                                       {".data", patternBytes(0x300, 2)},
+                                       {".setup", setupData},
+                                       {".rsrc", patternBytes(0x500, 4)},
+                                       {".bss", "", 0x800, 0xC0000080}};
+  String installer = makeExecutable(sections);
+  const int64_t table = sectionTableOf(installer);
+  // Bytes right after the table, which the last slot takes over.
+  std::memcpy(&installer[table + 40 * 5], "FOLLOWING-BYTES", 15);
+  PayloadLocation location = locate(installer);
+  ASSERT_EQ(location.sectionIndex, 2);
+  const uint32_t cutSize = location.rawSize;
+
+  MemorySource source(installer);
+  UninstallerImage cut;
+  ASSERT_EQ(buildUninstallerImage(source, location, {false, 0, true}, cut), 0);
+  const String& image = cut.image;
+  ASSERT_EQ(image.size(), installer.size() - cutSize);
+  EXPECT_EQ(field(image, 0x80 + 6, 2), 4u);
+  EXPECT_EQ(field(image, 0x80 + 80), field(installer, 0x80 + 80) - cutSize);
+  EXPECT_EQ(field(image, 0x80 + 32), field(installer, 0x80 + 32) - cutSize);
+  // .rsrc now in slot 2, its data moved up by the cut.
+  EXPECT_EQ(image.substr(table + 80, 8), installer.substr(table + 120, 8));
+  uint32_t rsrcPointer = field(image, table + 80 + 20);
+  EXPECT_EQ(rsrcPointer, field(installer, table + 120 + 20) - cutSize);
+  EXPECT_EQ(image.substr(rsrcPointer, 0x500), patternBytes(0x500, 4));
+  // .bss (no raw data) keeps its pointer of 0 in slot 3.
+  EXPECT_EQ(image.substr(table + 120, 4), ".bss");
+  EXPECT_EQ(field(image, table + 120 + 20), 0u);
+  // The freed slot holds what followed the table.
+  EXPECT_EQ(image.substr(table + 160, 15), "FOLLOWING-BYTES");
+  // Sections before the cut are untouched.
+  EXPECT_EQ(image.substr(table, 80), installer.substr(table, 80));
+}
+
+TEST(PayloadImage, UninstallerImageCodes) {
+  String installer = buildInstaller(makeRuntime(), samplePayload());
+  PayloadLocation location = locate(installer);
+  uint32_t good = field(installer, location.rawOffset + 16);
+  String damaged = installer;
+  damaged[0x500] ^= 1;  // a byte of .text
+  String damagedHeader = installer;
+  damagedHeader[0x80 + 91] ^= 1;  // last byte before the checked range: not covered
+  String damagedFirstCovered = installer;
+  damagedFirstCovered[0x80 + 92] ^= 1;
+  int64_t after = int64_t(location.rawOffset) + location.rawSize;
+  String withTrailer = installer + "SIGNATURE";
+
+  struct Case {
+    const char* name;
+    const String* file;
+    int64_t failFrom, failTo;
+    UninstallerImageInput input;
+    int code;
+  };
+  Case cases[] = {
+      {"checksum matches", &installer, 0, 0, {true, good, true}, 0},
+      {"code byte changed", &damaged, 0, 0, {true, good, false}, Corrupt::ExecutableChecksum},
+      {"code byte changed, check off", &damaged, 0, 0, {false, good, false}, 0},
+      {"image checksum field is outside the range", &damagedHeader, 0, 0, {true, good, false}, 0},
+      {"first byte of the range changed", &damagedFirstCovered, 0, 0, {true, good, false}, Corrupt::ExecutableChecksum},
+      {"executable part unreadable", &installer, 0x300, 0x301, {false, 0, false}, Corrupt::ExecutableUnreadable},
+      {"bytes after the section unreadable", &withTrailer, after, after + 1, {false, 0, true}, Corrupt::TrailingBytesUnreadable},
+      {"bytes after the section not needed for a copy", &withTrailer, after, after + 1, {false, 0, false}, 0},
+  };
+  for (const Case& c : cases) {
+    FailingSource source(*c.file, c.failFrom, c.failTo);
+    UninstallerImage result;
+    EXPECT_EQ(buildUninstallerImage(source, location, c.input, result), c.code) << c.name;
+  }
+}
+
+TEST(PayloadImage, UninstallerImageStaysInsideAHostileLayout) {
+  // A raw offset inside the headers and a section index far beyond the
+  // buffer: the edits are dropped, never written past the image.
+  String installer = buildInstaller(makeRuntime(), samplePayload());
+  PayloadLocation location = locate(installer);
+  location.rawOffset = 0x90;
+  location.sectionIndex = 90;
+  location.sectionCount = 99;
+  MemorySource source(installer);
+  UninstallerImage cut;
+  ASSERT_EQ(buildUninstallerImage(source, location, {false, 0, true}, cut), 0);
+  EXPECT_EQ(cut.image.size(), 0x90 + installer.size() - (0x90 + location.rawSize));
+}
+
+}  // namespace
+}  // namespace palisade
