@@ -1,0 +1,318 @@
+#include "payload/codec.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace palisade {
+
+// Words of the formats are little-endian and every target of this program is
+// too, so words are loaded with plain copies.
+static_assert(std::endian::native == std::endian::little, "little-endian targets only");
+
+namespace {
+
+inline uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Reads the token stream from the lowest bit of each byte up. `buf` holds
+// `count` unread bits at its bottom; bits above them are either zero or the
+// low bits of the byte at `next_`, so refilling by OR is always exact.
+class BitReader {
+ public:
+  BitReader(const uint8_t* begin, const uint8_t* end) : begin_(begin), next_(begin), end_(end) {}
+
+  // Afterwards at least 49 bits are buffered, or every bit left is.
+  void refill() {
+    if (end_ - next_ >= 8) {
+      buf |= load64(next_) << count;
+      next_ += (63 - count) >> 3;
+      count |= 56;
+    } else {
+      while (count <= 48 && next_ < end_) {
+        buf |= uint64_t(*next_++) << count;
+        count += 8;
+      }
+    }
+  }
+
+  void consume(unsigned bits) {
+    buf >>= bits;
+    count -= bits;
+  }
+
+  uint64_t remaining() const { return count + uint64_t(end_ - next_) * 8; }
+  uint64_t position() const { return uint64_t(next_ - begin_) * 8 - count; }
+
+  void seek(uint64_t bit) {
+    next_ = begin_ + bit / 8;
+    buf = 0;
+    count = 0;
+    refill();
+    consume(unsigned(bit % 8));
+  }
+
+  const uint8_t* bytes() const { return begin_; }
+  const uint8_t* end() const { return end_; }
+
+  // num(base, step): a unary prefix of 1 bits, each widening the field by
+  // `step`, ended by a 0 bit; then a field of base + step * ones bits (at
+  // most 32). At least two bits must be left before the prefix, and the
+  // field must fit in what is left.
+  template <unsigned base, unsigned step>
+  bool readNum(uint64_t& value) {
+    refill();
+    if (count < 2) return false;  // after a refill, fewer than 2 buffered means fewer than 2 left
+    unsigned ones = unsigned(std::countr_one(buf));
+    uint64_t width;
+    if (ones < count) {
+      consume(ones + 1);
+      width = base + uint64_t(step) * ones;
+    } else {
+      // A prefix longer than the buffered bits: count it across refills.
+      // When the input ends inside it, the missing bits read as 0 and the
+      // field read below fails.
+      uint64_t total = 0;
+      for (;;) {
+        unsigned run = unsigned(std::countr_one(buf));
+        if (run < count) {
+          total += run;
+          consume(run + 1);
+          break;
+        }
+        total += count;
+        consume(count);
+        refill();
+        if (count == 0) break;
+      }
+      width = base + uint64_t(step) * total;
+    }
+    if (width > 32) width = 32;
+    refill();
+    if (count < width) return false;  // buffered bits are all that is left
+    value = buf & ((uint64_t(1) << width) - 1);
+    consume(unsigned(width));
+    return true;
+  }
+
+  uint64_t buf = 0;
+  unsigned count = 0;
+
+ private:
+  const uint8_t* begin_;
+  const uint8_t* next_;
+  const uint8_t* end_;
+};
+
+// The output of one decode. Writes stay inside the current size, which
+// grows geometrically up to the decompressed length (see decompress()).
+class Output {
+ public:
+  Output(uint64_t limit, uint64_t initial) : limit_(limit) {
+    text_.resize(size_t(std::min(limit, initial)));
+    base_ = reinterpret_cast<uint8_t*>(text_.data());
+    size_ = text_.size();
+  }
+
+  // Makes room for `n` more bytes after `pos`; false when they would pass
+  // the decompressed length.
+  bool room(uint64_t pos, uint64_t n) {
+    if (n > limit_ - pos) return false;
+    if (pos + n > size_) grow(pos + n);
+    return true;
+  }
+
+  uint8_t* base() const { return base_; }
+  uint64_t size() const { return size_; }
+  String& text() { return text_; }
+
+ private:
+  void grow(uint64_t need) {
+    uint64_t next = std::max<uint64_t>(need, uint64_t(size_) * 2);
+    text_.resize(size_t(std::min(next, limit_)));
+    base_ = reinterpret_cast<uint8_t*>(text_.data());
+    size_ = text_.size();
+  }
+
+  String text_;
+  uint8_t* base_;
+  uint64_t size_;
+  uint64_t limit_;
+};
+
+// Copies `len` bytes of the bit stream at bit `pos`, byte-aligned or not,
+// to `dst` (room already made; the stream holds at least 8 * len bits there).
+void copyBits(const uint8_t* stream, const uint8_t* streamEnd, uint64_t pos, uint8_t* dst,
+              uint64_t len, uint8_t* dstEnd) {
+  const uint8_t* src = stream + pos / 8;
+  unsigned shift = unsigned(pos % 8);
+  if (shift == 0) {
+    std::memcpy(dst, src, size_t(len));
+    return;
+  }
+  uint64_t i = 0;
+  while (len - i >= 8 && streamEnd - (src + i) >= 9 && dstEnd - (dst + i) >= 8) {
+    store64(dst + i, (load64(src + i) >> shift) | (uint64_t(src[i + 8]) << (64 - shift)));
+    i += 8;
+  }
+  for (; i < len; ++i) dst[i] = uint8_t((src[i] >> shift) | (src[i + 1] << (8 - shift)));
+}
+
+}  // namespace
+
+void mask(String& data, uint32_t key) {
+  uint8_t* p = reinterpret_cast<uint8_t*>(data.data());
+  size_t n = data.size();
+  uint64_t key2 = uint64_t(key) | (uint64_t(key) << 32);
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) store64(p + i, load64(p + i) ^ key2);
+  if (n - i >= 4) {
+    uint32_t w = load32(p + i) ^ key;
+    std::memcpy(p + i, &w, 4);
+    i += 4;
+  }
+  for (unsigned k = 0; i < n; ++i, ++k) p[i] ^= uint8_t(key >> (8 * k));
+}
+
+uint32_t checksum(const void* data, int64_t length) {
+  if (data == nullptr || length < 1) return kChecksumStart;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint64_t n = uint64_t(length);
+  uint64_t words = n / 4;
+  // Eight independent lanes let the compiler keep the sum in vector registers.
+  uint32_t lanes[8] = {};
+  uint64_t w = 0;
+  for (; words - w >= 8; w += 8) {
+    uint32_t block[8];
+    std::memcpy(block, p + w * 4, sizeof block);
+    for (int k = 0; k < 8; ++k) lanes[k] += block[k];
+  }
+  uint32_t sum = kChecksumStart;
+  for (uint32_t lane : lanes) sum += lane;
+  for (; w < words; ++w) sum += load32(p + w * 4);
+  // The bytes after the last whole word count as signed values.
+  for (uint64_t i = words * 4; i < n; ++i) sum += uint32_t(int32_t(int8_t(p[i])));
+  return sum + uint32_t(n);
+}
+
+uint32_t checksum(const String& data) { return checksum(data.data(), int64_t(data.size())); }
+
+uint32_t checksum(const String& data, int64_t start, int64_t length) {
+  int64_t size = int64_t(data.size());
+  // A start before the string would read outside it: it counts from 0.
+  start = std::clamp<int64_t>(start, 0, size);
+  length = std::min(length, size - start);
+  return checksum(data.data() + start, length);
+}
+
+bool decompress(String& data) {
+  // The header is two whole words; a shorter input cannot hold D.
+  if (data.size() < 8) return false;
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(data.data());
+  if (load32(in) != kCompressedMagic) return false;
+  int32_t declared = int32_t(load32(in + 4));
+  if (declared < 0) return false;
+  const uint64_t total = uint64_t(declared);
+
+  // The output is reserved in full only when the input could plausibly
+  // expand to it; a small input claiming a huge length starts smaller and
+  // grows as it really produces bytes, so a hostile header cannot make us
+  // allocate gigabytes before the stream fails.
+  const uint64_t initial = std::max<uint64_t>(uint64_t(1) << 20, uint64_t(data.size()) * 8);
+  Output out(total, initial);
+  BitReader bits(in, in + data.size());
+  bits.seek(64);
+
+  uint64_t pos = 0;
+  while (pos < total) {
+    bits.refill();
+    if (bits.count == 0) return false;  // the token bit reads 0: a literal run with no bits for its count
+    if ((bits.buf & 1) == 0) {
+      // Literal run of n + 1 bytes, 8 bits each from the stream.
+      bits.consume(1);
+      uint64_t n;
+      if (!bits.readNum<2, 2>(n)) return false;
+      uint64_t len = n + 1;
+      if (bits.remaining() / 8 < len) return false;
+      if (!out.room(pos, len)) return false;
+      uint8_t* dst = out.base() + pos;
+      if (len >= 16) {
+        uint64_t at = bits.position();
+        copyBits(bits.bytes(), bits.end(), at, dst, len, out.base() + out.size());
+        bits.seek(at + len * 8);
+      } else {
+        uint64_t left = len;
+        while (left > 0) {
+          bits.refill();
+          unsigned take = unsigned(std::min<uint64_t>(bits.count / 8, left));
+          if (out.size() - (pos + (len - left)) >= 8) {
+            store64(dst, bits.buf);
+          } else {
+            for (unsigned k = 0; k < take; ++k) dst[k] = uint8_t(bits.buf >> (8 * k));
+          }
+          bits.consume(take * 8);
+          dst += take;
+          left -= take;
+        }
+      }
+      pos += len;
+      continue;
+    }
+    if (bits.count < 2) return false;  // the kind bit reads 0: a back reference with no bits left
+    bool byteRun = (bits.buf & 2) != 0;
+    bits.consume(2);
+    if (byteRun) {
+      // A byte repeated c + 3 times.
+      bits.refill();
+      if (bits.count < 8) return false;
+      uint8_t value = uint8_t(bits.buf);
+      bits.consume(8);
+      uint64_t c;
+      if (!bits.readNum<1, 1>(c)) return false;
+      uint64_t len = c + 3;
+      if (!out.room(pos, len)) return false;
+      std::memset(out.base() + pos, value, size_t(len));
+      pos += len;
+      continue;
+    }
+    // Back reference: L = l + 4 bytes from T = d + 4 bytes back, never
+    // overlapping the bytes it writes.
+    uint64_t l, d;
+    if (!bits.readNum<2, 1>(l) || !bits.readNum<12, 2>(d)) return false;
+    uint64_t len = l + 4, distance = d + 4;
+    if (distance > pos || len > distance) return false;
+    if (!out.room(pos, len)) return false;
+    uint8_t* dst = out.base() + pos;
+    const uint8_t* src = dst - distance;
+    if (out.size() - pos >= len + 16) {
+      // Whole 16-byte steps may spill past the copy's end; the spill lands
+      // in output not yet written and the source bytes all lie before `dst`.
+      uint64_t i = 0;
+      do {
+        uint8_t chunk[16];
+        std::memcpy(chunk, src + i, 16);
+        std::memcpy(dst + i, chunk, 16);
+        i += 16;
+      } while (i < len);
+    } else {
+      std::memcpy(dst, src, size_t(len));
+    }
+    pos += len;
+  }
+  // Success only when the length matches exactly; the loop ends exactly at it.
+  data.swap(out.text());
+  return true;
+}
+
+}  // namespace palisade

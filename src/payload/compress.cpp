@@ -1,0 +1,510 @@
+#include "payload/compress.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "payload/codec.h"
+
+namespace palisade {
+
+namespace {
+
+// ---------------------------------------------------------------- bit costs
+//
+// Token layout (bits in stream order, fields lowest bit first):
+//   literal run   0, num(2,2) = count - 1, then the bytes
+//   back reference 1 0, num(2,1) = length - 4, num(12,2) = distance - 4
+//   byte run      1 1, the byte, num(1,1) = count - 3
+// num(base, step): k one bits, a zero bit, then base + step * k bits (at most 32).
+
+constexpr unsigned kMinMatch = 4;
+constexpr unsigned kMinRun = 3;
+
+// Width of the num() field that holds `value`, and the ones of its prefix.
+template <unsigned base, unsigned step>
+constexpr unsigned numOnes(uint64_t value) {
+  unsigned ones = 0;
+  while (base + step * ones < 32 && (value >> (base + step * ones)) != 0) ++ones;
+  return ones;
+}
+
+template <unsigned base, unsigned step>
+constexpr unsigned numWidth(unsigned ones) {
+  return std::min(32u, base + step * ones);
+}
+
+template <unsigned base, unsigned step>
+constexpr unsigned numCost(uint64_t value) {
+  unsigned ones = numOnes<base, step>(value);
+  return ones + 1 + numWidth<base, step>(ones);
+}
+
+// Header bits of a literal run of `count` bytes (0 for none).
+inline unsigned literalHeader(uint64_t count) { return count == 0 ? 0 : 1 + numCost<2, 2>(count - 1); }
+inline unsigned matchCost(uint64_t length, uint64_t distance) {
+  return 2 + numCost<2, 1>(length - kMinMatch) + numCost<12, 2>(distance - 4);
+}
+inline unsigned runCost(uint64_t length) { return 2 + 8 + numCost<1, 1>(length - kMinRun); }
+
+// ---------------------------------------------------------------- bit writer
+
+class BitWriter {
+ public:
+  explicit BitWriter(String& out) : out_(out) {}
+
+  // Up to 32 bits, lowest first.
+  void put(uint64_t value, unsigned width) {
+    acc_ |= (value & ((uint64_t(1) << width) - 1)) << count_;
+    count_ += width;
+    if (count_ >= 32) {
+      char bytes[4];
+      uint32_t word = uint32_t(acc_);
+      std::memcpy(bytes, &word, 4);
+      out_.append(bytes, 4);
+      acc_ >>= 32;
+      count_ -= 32;
+    }
+  }
+
+  template <unsigned base, unsigned step>
+  void putNum(uint64_t value) {
+    unsigned ones = numOnes<base, step>(value);
+    for (unsigned left = ones; left > 0;) {
+      unsigned now = std::min(left, 32u);
+      put((uint64_t(1) << now) - 1, now);
+      left -= now;
+    }
+    put(0, 1);
+    put(value, numWidth<base, step>(ones));
+  }
+
+  void flush() {
+    while (count_ > 0) {
+      out_.push_back(char(acc_ & 0xFF));
+      acc_ >>= 8;
+      count_ = count_ > 8 ? count_ - 8 : 0;
+    }
+  }
+
+ private:
+  String& out_;
+  uint64_t acc_ = 0;
+  unsigned count_ = 0;
+};
+
+// Turns parse decisions into tokens; literals are gathered into runs.
+class Emitter {
+ public:
+  Emitter(const uint8_t* data, String& out) : data_(data), bits_(out) {}
+
+  void literals(size_t pos, size_t count) {
+    if (pending_ == 0) start_ = pos;
+    pending_ += count;
+  }
+  void match(size_t length, size_t distance) {
+    flushLiterals();
+    bits_.put(1, 2);  // 1 then 0
+    bits_.putNum<2, 1>(length - kMinMatch);
+    bits_.putNum<12, 2>(distance - 4);
+  }
+  void run(uint8_t value, size_t length) {
+    flushLiterals();
+    bits_.put(3, 2);  // 1 then 1
+    bits_.put(value, 8);
+    bits_.putNum<1, 1>(length - kMinRun);
+  }
+  void finish() {
+    flushLiterals();
+    bits_.flush();
+  }
+  size_t pendingLiterals() const { return pending_; }
+
+ private:
+  void flushLiterals() {
+    if (pending_ == 0) return;
+    bits_.put(0, 1);
+    bits_.putNum<2, 2>(pending_ - 1);
+    const uint8_t* p = data_ + start_;
+    size_t i = 0;
+    for (; pending_ - i >= 4; i += 4) {
+      uint32_t word;
+      std::memcpy(&word, p + i, 4);
+      bits_.put(word, 32);
+    }
+    for (; i < pending_; ++i) bits_.put(p[i], 8);
+    pending_ = 0;
+  }
+
+  const uint8_t* data_;
+  BitWriter bits_;
+  size_t start_ = 0;
+  size_t pending_ = 0;
+};
+
+// ---------------------------------------------------------------- matching
+
+inline uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Common prefix of a and b (a before b), at most `limit` bytes.
+inline size_t commonLength(const uint8_t* a, const uint8_t* b, size_t limit) {
+  size_t n = 0;
+  while (limit - n >= 8) {
+    uint64_t diff = load64(a + n) ^ load64(b + n);
+    if (diff != 0) return n + (std::countr_zero(diff) >> 3);
+    n += 8;
+  }
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
+
+// Bytes equal to p[0] from p on, at most `limit`.
+inline size_t runLength(const uint8_t* p, size_t limit) {
+  if (limit < 2 || p[1] != p[0]) return limit == 0 ? 0 : 1;
+  uint64_t pattern = 0x0101010101010101ull * p[0];
+  size_t n = 0;
+  while (limit - n >= 8) {
+    uint64_t diff = load64(p + n) ^ pattern;
+    if (diff != 0) return n + (std::countr_zero(diff) >> 3);
+    n += 8;
+  }
+  while (n < limit && p[n] == p[0]) ++n;
+  return n;
+}
+
+struct Candidate {
+  uint32_t length;
+  uint32_t distance;
+};
+
+// Hash chains over 4-byte prefixes. The chain links live in a ring as long
+// as the window, so a link older than the window is recognised and ends the
+// walk. A back reference may not overlap what it writes, so every candidate
+// is cut to its own distance.
+class HashChains {
+ public:
+  HashChains(const uint8_t* data, size_t size, unsigned windowBits) : data_(data), size_(size) {
+    unsigned sizeBits = size <= 1 ? 1 : unsigned(std::bit_width(size - 1));
+    unsigned hashBits = std::clamp(sizeBits, 10u, 20u);
+    unsigned ringBits = std::min(windowBits, std::max(sizeBits, 10u));
+    hashShift_ = 32 - hashBits;
+    head_.assign(size_t(1) << hashBits, 0);
+    window_ = size_t(1) << ringBits;
+    prev_.assign(window_, 0);
+  }
+
+  // Inserts every position before `to` not inserted yet, each exactly once
+  // (a second insert would link a position to itself). With `sparse`, or
+  // inside a long byte run whose positions all hash alike and only crowd the
+  // chains, a long span keeps just its first and last few positions.
+  void advance(size_t to, bool sparse = false) {
+    size_t from = next_;
+    if (to <= from) return;
+    if (to - from > 32 && (sparse || runLength(data_ + from, to - from) > 32)) {
+      for (size_t i = from; i < from + 4; ++i) insert(i);
+      from = to - 16;
+    }
+    for (size_t i = from; i < to; ++i) insert(i);
+    next_ = to;
+  }
+
+  // The longest match at `pos` over at most `depth` links, up to `limit`
+  // bytes; stops early at `nice`. length 0 when none reaches kMinMatch.
+  Candidate longest(size_t pos, unsigned depth, size_t limit, size_t nice) const {
+    Candidate best{0, 0};
+    if (limit < kMinMatch) return best;
+    const uint8_t* cur = data_ + pos;
+    uint32_t next = head_[hash(pos)];
+    size_t bestLength = kMinMatch - 1;
+    while (next != 0 && depth-- > 0) {
+      size_t cand = next - 1;
+      size_t distance = pos - cand;
+      if (distance > window_ - 1 || cand >= pos) break;
+      next = prev_[cand & (window_ - 1)];
+      if (distance < kMinMatch) continue;
+      size_t cap = std::min(limit, distance);
+      if (cap <= bestLength) continue;
+      if (cur[bestLength] != data_[cand + bestLength]) continue;
+      size_t length = commonLength(data_ + cand, cur, cap);
+      if (length > bestLength) {
+        bestLength = length;
+        best = {uint32_t(length), uint32_t(distance)};
+        if (length >= nice) break;
+      }
+    }
+    return best;
+  }
+
+  // Every improvement in length along the chain, shortest first: for
+  // lengths up to out[k].length, out[k].distance is the nearest source.
+  void all(size_t pos, unsigned depth, size_t limit, size_t nice, std::vector<Candidate>& out) const {
+    out.clear();
+    if (limit < kMinMatch) return;
+    const uint8_t* cur = data_ + pos;
+    uint32_t next = head_[hash(pos)];
+    size_t bestLength = kMinMatch - 1;
+    while (next != 0 && depth-- > 0) {
+      size_t cand = next - 1;
+      size_t distance = pos - cand;
+      if (distance > window_ - 1 || cand >= pos) break;
+      next = prev_[cand & (window_ - 1)];
+      if (distance < kMinMatch) continue;
+      size_t cap = std::min(limit, distance);
+      if (cap <= bestLength) continue;
+      if (cur[bestLength] != data_[cand + bestLength]) continue;
+      size_t length = commonLength(data_ + cand, cur, cap);
+      if (length > bestLength) {
+        bestLength = length;
+        out.push_back({uint32_t(length), uint32_t(distance)});
+        if (length >= nice) break;
+      }
+    }
+  }
+
+ private:
+  uint32_t hash(size_t pos) const { return (load32(data_ + pos) * 2654435761u) >> hashShift_; }
+
+  // Entries are position + 1; 0 is empty.
+  void insert(size_t pos) {
+    if (size_ - pos < kMinMatch) return;
+    uint32_t& head = head_[hash(pos)];
+    prev_[pos & (window_ - 1)] = head;
+    head = uint32_t(pos + 1);
+  }
+
+  const uint8_t* data_;
+  size_t size_;
+  size_t next_ = 0;
+  unsigned hashShift_;
+  size_t window_;
+  std::vector<uint32_t> head_;
+  std::vector<uint32_t> prev_;
+};
+
+// ---------------------------------------------------------------- levels
+
+struct Level {
+  unsigned depth;       // hash-chain links followed per position
+  unsigned lazy;        // positions looked ahead for a better match (0 = greedy)
+  size_t nice;          // a match this long is taken without looking further
+  unsigned windowBits;  // farthest distance kept in the chains
+  bool optimal;         // parse by bit price instead of greedy/lazy
+};
+
+constexpr Level kLevels[9] = {
+    {1, 0, 16, 18, false},     // 1
+    {4, 0, 32, 20, false},     // 2
+    {8, 0, 48, 20, false},     // 3
+    {16, 1, 64, 21, false},    // 4
+    {32, 1, 96, 21, false},    // 5
+    {64, 1, 128, 22, false},   // 6
+    {128, 2, 192, 22, false},  // 7
+    {256, 2, 256, 22, false},  // 8
+    {512, 0, 512, 22, true},   // 9
+};
+
+// Bits a token saves against sending its bytes as literals (positive: worth it).
+inline long matchGain(size_t length, size_t distance) { return long(8 * length) - long(matchCost(length, distance)); }
+inline long runGain(size_t length) { return long(8 * length) - long(runCost(length)); }
+
+// The best token at `pos`: a byte run or a back reference. length 0: none
+// worth taking. distance 0 marks a byte run.
+struct Choice {
+  size_t length = 0;
+  size_t distance = 0;
+  long gain = 0;
+};
+
+// Ending a literal run and starting a new one later costs a few bits, so a
+// token must save at least this much to be taken.
+constexpr long kMinGain = 4;
+
+Choice bestAt(const HashChains& chains, const uint8_t* data, size_t size, size_t pos, const Level& level) {
+  Choice choice;
+  size_t limit = size - pos;
+  size_t run = runLength(data + pos, limit);
+  if (run >= kMinRun) {
+    choice = {run, 0, runGain(run)};
+    if (run >= level.nice) return choice;
+  }
+  Candidate m = chains.longest(pos, level.depth, limit, level.nice);
+  if (m.length >= kMinMatch) {
+    long gain = matchGain(m.length, m.distance);
+    if (gain > choice.gain) choice = {m.length, m.distance, gain};
+  }
+  if (choice.gain < kMinGain) choice = Choice{};
+  return choice;
+}
+
+void parseGreedy(const uint8_t* data, size_t size, const Level& level, Emitter& out) {
+  HashChains chains(data, size, level.windowBits);
+  size_t pos = 0;
+  while (pos < size) {
+    Choice here = bestAt(chains, data, size, pos, level);
+    if (here.length == 0) {
+      chains.advance(pos + 1);
+      out.literals(pos, 1);
+      ++pos;
+      continue;
+    }
+    // Lazy evaluation: a better token one or two bytes on wins over this
+    // one when it saves more than the literals it leaves behind.
+    for (unsigned ahead = 0; ahead < level.lazy && here.length < level.nice && pos + 1 < size; ++ahead) {
+      chains.advance(pos + 1);
+      Choice next = bestAt(chains, data, size, pos + 1, level);
+      if (next.length == 0 || next.gain - 9 <= here.gain) break;
+      out.literals(pos, 1);
+      ++pos;
+      here = next;
+    }
+    if (here.distance == 0) {
+      out.run(data[pos], here.length);
+    } else {
+      out.match(here.length, here.distance);
+    }
+    chains.advance(pos + here.length, level.depth <= 8);
+    pos += here.length;
+  }
+}
+
+// ---------------------------------------------------------------- optimal parse
+
+// Forward dynamic programming over a stretch of positions: price[j] is the
+// fewest bits that reach position start + j. A literal's price includes the
+// growth of its run's header given the run that reaches it on the cheapest
+// path. A stretch ends at kStretch positions or where a match or run of at
+// least `nice` bytes starts; that token is then taken as it is.
+void parseOptimal(const uint8_t* data, size_t size, const Level& level, Emitter& out) {
+  constexpr size_t kStretch = size_t(1) << 15;
+  constexpr uint32_t kInfinite = UINT32_MAX;
+  HashChains chains(data, size, level.windowBits);
+  struct Node {
+    uint32_t price;
+    uint32_t length;    // of the step that reaches this node (1 with distance 0: literal)
+    uint32_t distance;  // 0: literal or byte run (run when length >= kMinRun)
+    uint32_t literals;  // literals at the end of the cheapest path here
+  };
+  std::vector<Node> nodes(kStretch + 1);
+  std::vector<Candidate> found;
+  std::vector<Node> path;
+
+  size_t start = 0;
+  while (start < size) {
+    size_t end = std::min(size, start + kStretch);
+    size_t count = end - start;
+    for (size_t j = 0; j <= count; ++j) nodes[j].price = kInfinite;
+    nodes[0] = {0, 0, 0, uint32_t(std::min<size_t>(out.pendingLiterals(), UINT32_MAX))};
+    size_t stop = count;  // where the stretch's path ends
+    Choice forced;        // a long token taken at `stop`
+
+    for (size_t j = 0; j < count; ++j) {
+      size_t pos = start + j;
+      const Node here = nodes[j];
+      // Literal.
+      {
+        uint32_t lits = here.literals;
+        uint32_t price = here.price + 8 + literalHeader(uint64_t(lits) + 1) - literalHeader(lits);
+        Node& to = nodes[j + 1];
+        if (price < to.price) to = {price, 1, 0, lits + 1};
+      }
+      size_t limit = size - pos;
+      size_t run = runLength(data + pos, limit);
+      if (run >= level.nice) {
+        forced = {run, 0, 0};
+        stop = j;
+        break;
+      }
+      chains.all(pos, level.depth, limit, level.nice, found);
+      if (!found.empty() && found.back().length >= level.nice) {
+        forced = {found.back().length, found.back().distance, 0};
+        stop = j;
+        break;
+      }
+      chains.advance(pos + 1);
+      size_t room = count - j;  // steps must end inside the stretch
+      if (run >= kMinRun) {
+        size_t top = std::min(run, room);
+        for (size_t length = kMinRun; length <= top; ++length) {
+          uint32_t price = here.price + runCost(length);
+          Node& to = nodes[j + length];
+          if (price < to.price) to = {price, uint32_t(length), 0, 0};
+        }
+      }
+      size_t length = kMinMatch;
+      for (const Candidate& c : found) {
+        size_t top = std::min<size_t>(c.length, room);
+        for (; length <= top; ++length) {
+          uint32_t price = here.price + matchCost(length, c.distance);
+          Node& to = nodes[j + length];
+          if (price < to.price) to = {price, uint32_t(length), c.distance, 0};
+        }
+      }
+    }
+
+    // Walk back from `stop` and emit the steps in order.
+    path.clear();
+    for (size_t j = stop; j > 0;) {
+      path.push_back(nodes[j]);
+      j -= nodes[j].length;
+    }
+    size_t pos = start;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+      if (it->distance != 0) {
+        out.match(it->length, it->distance);
+      } else if (it->length >= kMinRun) {
+        out.run(data[pos], it->length);
+      } else {
+        out.literals(pos, 1);
+      }
+      pos += it->length;
+    }
+    start += stop;
+    if (forced.length != 0) {
+      if (forced.distance == 0) {
+        out.run(data[start], forced.length);
+      } else {
+        out.match(forced.length, forced.distance);
+      }
+      chains.advance(start + forced.length);
+      start += forced.length;
+    }
+  }
+}
+
+}  // namespace
+
+String compress(std::string_view input, int level) {
+  String image;
+  // The decompressed length is a signed 32-bit field.
+  if (input.size() > size_t(INT32_MAX)) return image;
+  const Level& params = kLevels[std::clamp(level, 1, 9) - 1];
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(input.data());
+  size_t size = input.size();
+
+  image.reserve(size + size / 8 + 16);
+  uint32_t header[2] = {kCompressedMagic, uint32_t(size)};
+  image.append(reinterpret_cast<const char*>(header), sizeof header);
+
+  Emitter out(data, image);
+  if (params.optimal) {
+    parseOptimal(data, size, params, out);
+  } else {
+    parseGreedy(data, size, params, out);
+  }
+  out.finish();
+  return image;
+}
+
+}  // namespace palisade

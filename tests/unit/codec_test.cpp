@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "payload/codec.h"
+#include "payload/compress.h"
+
+namespace palisade {
+namespace {
+
+// A compressed image from a header and a token stream written as '0'/'1'
+// characters in stream order (spaces ignored), so that bit-level cases read
+// the way the format is described.
+String image(int32_t declared, const std::string& bits, uint32_t magic = kCompressedMagic) {
+  String out(8, '\0');
+  std::memcpy(out.data(), &magic, 4);
+  std::memcpy(out.data() + 4, &declared, 4);
+  unsigned n = 0;
+  for (char c : bits) {
+    if (c == ' ') continue;
+    if (n % 8 == 0) out.push_back('\0');
+    if (c == '1') out.back() = char(uint8_t(out.back()) | (1u << (n % 8)));
+    ++n;
+  }
+  return out;
+}
+
+// The bits of a `width`-bit field, lowest first.
+std::string field(uint64_t value, unsigned width) {
+  std::string bits;
+  for (unsigned i = 0; i < width; ++i) bits += ((value >> i) & 1) ? '1' : '0';
+  return bits;
+}
+
+const std::string kA = field(0x41, 8);
+const std::string kB = field(0x42, 8);
+const std::string kBlank = field(0x20, 8);
+
+// num(base, step) with the fewest prefix ones that hold `value`.
+std::string num(unsigned base, unsigned step, uint64_t value) {
+  unsigned ones = 0;
+  while (base + step * ones < 32 && (value >> (base + step * ones)) != 0) ++ones;
+  return std::string(ones, '1') + "0" + field(value, std::min(32u, base + step * ones));
+}
+std::string literals(const std::string& text) {
+  std::string bits = "0" + num(2, 2, text.size() - 1);
+  for (char c : text) bits += field(uint8_t(c), 8);
+  return bits;
+}
+std::string reference(uint64_t length, uint64_t distance) {
+  return "10" + num(2, 1, length - 4) + num(12, 2, distance - 4);
+}
+std::string byteRun(uint8_t value, uint64_t count) { return "11" + field(value, 8) + num(1, 1, count - 3); }
+
+struct DecodeCase {
+  const char* name;
+  int32_t declared;
+  std::string bits;  // padded with 0 bits to whole bytes
+  bool ok;
+  String expected;  // when ok
+};
+
+class DecodeBits : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeBits, DecodesOrFailsUntouched) {
+  const DecodeCase& c = GetParam();
+  String data = image(c.declared, c.bits);
+  const String before = data;
+  bool ok = decompress(data);
+  EXPECT_EQ(ok, c.ok);
+  if (c.ok) {
+    EXPECT_EQ(data, c.expected);
+  } else {
+    EXPECT_EQ(data, before) << "a failed decode must leave its input as it was";
+  }
+}
+
+// Token lengths in bits: a literal run of 1-4 bytes 4 + 8n, of 5-16 bytes
+// 7 + 8n; a byte run of 3-4 bytes 12; a short near back reference 18. The
+// failing cases that are about running out of bits end on a byte boundary,
+// so no padding bit can stand in for the missing ones.
+INSTANTIATE_TEST_SUITE_P(
+    Codec, DecodeBits,
+    ::testing::Values(
+        DecodeCase{"EmptyOutput", 0, "", true, ""},
+        DecodeCase{"EmptyOutputIgnoresTrailingBits", 0, "1111 0101", true, ""},
+        // literal, empty prefix, two-bit count 0, then 0x41 lowest bit first
+        DecodeCase{"OneLiteral", 1, "0 0 00 1000 0010", true, "A"},
+        DecodeCase{"ExtraBitsAfterLastTokenIgnored", 1, "0 0 00 1000 0010 1011", true, "A"},
+        DecodeCase{"LiteralRunOfFour", 4, "0 0 11" + literals("ABCD").substr(4), true, "ABCD"},
+        // prefix 1: a 4-bit count, 4 -> 5 bytes
+        DecodeCase{"LiteralRunWiderCount", 5, "0 10 0010" + literals("ABCDE").substr(7), true, "ABCDE"},
+        DecodeCase{"LiteralRunShortOfBytes", 2, "0 0 10" + kA + "1010", false, ""},
+        DecodeCase{"LiteralRunPastDeclaredLength", 1, literals("AB"), false, ""},
+        // 1, 1, 0x20, empty prefix, one-bit count
+        DecodeCase{"ByteRunOfThree", 3, "11" + kBlank + "0 0", true, "   "},
+        DecodeCase{"ByteRunOfFour", 4, "11" + kBlank + "0 1", true, "    "},
+        // prefix 1: a 2-bit count, 3 -> 6 bytes
+        DecodeCase{"ByteRunWiderCount", 6, "11" + kBlank + "10 11", true, "      "},
+        DecodeCase{"ByteRunMissingCount", 11, literals("ABCD") + reference(4, 4) + "11" + kBlank, false, ""},
+        DecodeCase{"ByteRunMissingValue", 3, "11 0101", false, ""},
+        DecodeCase{"ByteRunPastDeclaredLength", 3, byteRun(' ', 4), false, ""},
+        // 1, 0, empty prefix, l = 0, empty prefix, d = 0: 4 bytes from 4 back
+        DecodeCase{"BackReference", 8, literals("ABCD") + "10 0 00 0" + field(0, 12), true, "ABCDABCD"},
+        DecodeCase{"BackReferenceLonger", 10, literals("ABCDE") + reference(5, 5), true, "ABCDEABCDE"},
+        DecodeCase{"BackReferencesDoubling", 16, literals("ABCD") + reference(4, 4) + reference(8, 8), true,
+                   "ABCDABCDABCDABCD"},
+        DecodeCase{"BackReferenceWiderDistance", 5004, literals("AB") + byteRun('x', 4998) + reference(4, 5000),
+                   true, "AB" + String(4998, 'x') + "ABxx"},
+        DecodeCase{"BackReferenceOverlapping", 9, literals("ABCD") + reference(5, 4), false, ""},
+        DecodeCase{"BackReferenceOverlapAfterLengthReached", 4, literals("ABCD") + reference(5, 4), true, "ABCD"},
+        DecodeCase{"BackReferenceBeforeStart", 9, literals("ABCD") + reference(4, 5), false, ""},
+        DecodeCase{"BackReferencePastDeclaredLength", 7, literals("ABCD") + reference(4, 4), false, ""},
+        // the distance field cut off by the end of the input
+        DecodeCase{"BackReferenceDistanceCut", 8, literals("ABCD") + "10 0 00 0" + field(0, 6), false, ""},
+        // the last bit is a lone 1: the kind bit reads 0, no bits for num()
+        DecodeCase{"StreamEndsAfterOneBit", 6, literals("ABCDE") + "1", false, ""},
+        DecodeCase{"StreamEndsBeforeToken", 5, byteRun('A', 3) + literals("B"), false, ""},
+        DecodeCase{"StreamEndsExactly", 4, byteRun('A', 3) + literals("B"), true, "AAAB"},
+        DecodeCase{"NumWithNoBitsLeft", 6, literals("ABCDE") + "0", false, ""},
+        DecodeCase{"OutputShortOfDeclared", 2, literals("A"), false, ""},
+        // a prefix of ones running to the very end of the input
+        DecodeCase{"PrefixRunsOffTheEnd", 5, "0" + std::string(207, '1'), false, ""},
+        // counts are exact: 2^32 - 1 + 3 is not 2
+        DecodeCase{"CountDoesNotWrap", 2, "11" + kBlank + std::string(40, '1') + "0" + field(0xFFFFFFFF, 32), false,
+                   ""}),
+    [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+
+TEST(Codec, WidthCapKeepsReadingPrefix) {
+  // num(1,1) with 35 ones: width capped at 32; the count 97 (+3) = 100 bytes.
+  String data = image(100, "11" + kBlank + std::string(35, '1') + "0" + field(97, 32));
+  ASSERT_TRUE(decompress(data));
+  EXPECT_EQ(data, String(100, ' '));
+}
+
+TEST(Codec, RejectsBadHeadersUntouched) {
+  const String cases[] = {
+      "",
+      String("\xA1\x2B\xC7\x9E", 4),                  // magic alone: too short
+      String("\xA1\x2B\xC7\x9E\x00", 5),              // D cut short
+      String("\xA1\x2B\xC7\x9F\x00\x00\x00\x00", 8),  // other magic
+      image(-1, ""),                                  // negative length
+      image(INT32_MIN, "0 0 00" + kA),
+  };
+  for (const String& c : cases) {
+    String data = c;
+    EXPECT_FALSE(decompress(data)) << ::testing::PrintToString(c);
+    EXPECT_EQ(data, c);
+  }
+}
+
+TEST(Codec, HugeDeclaredLengthFromTinyInputFails) {
+  // 2 GiB claimed, a 1 KiB byte run produced, then the stream ends.
+  String data = image(INT32_MAX, "11" + kBlank + "111111110" + field(1021, 9));
+  const String before = data;
+  EXPECT_FALSE(decompress(data));
+  EXPECT_EQ(data, before);
+}
+
+TEST(Codec, OutputGrowsPastFirstReservation) {
+  // One byte run of 3 MiB from a 14-byte input: more than the first
+  // reservation, so the output must grow while decoding.
+  const uint64_t n = 3u << 20;
+  String bits = "11" + field(0x5A, 8) + std::string(21, '1') + "0" + field(n - 3, 22);
+  String data = image(int32_t(n), bits);
+  ASSERT_TRUE(decompress(data));
+  EXPECT_EQ(data, String(n, '\x5A'));
+}
+
+TEST(Codec, ChecksumExamples) {
+  const uint8_t bytes[] = {0x01, 0x02, 0xFF};
+  EXPECT_EQ(checksum(nullptr, 10), kChecksumStart);
+  EXPECT_EQ(checksum(bytes, 0), kChecksumStart);
+  EXPECT_EQ(checksum(bytes, -5), kChecksumStart);
+  EXPECT_EQ(checksum(String()), kChecksumStart);
+  EXPECT_EQ(checksum(bytes, 3), kChecksumStart + 1 + 2 - 1 + 3);
+  // Whole words little-endian, tail bytes signed, then the length; wrapping.
+  const uint8_t words[] = {0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0x80};
+  EXPECT_EQ(checksum(words, 9), uint32_t(kChecksumStart + 0x12345678u + 0xFFFFFFFFu - 128u + 9u));
+}
+
+TEST(Codec, ChecksumMatchesPlainSumAtEveryLength) {
+  std::mt19937 rng(7);
+  String data(300, '\0');
+  for (char& c : data) c = char(rng());
+  for (size_t n = 0; n <= data.size(); ++n) {
+    uint32_t sum = kChecksumStart;
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+      sum += uint32_t(uint8_t(data[i])) | uint32_t(uint8_t(data[i + 1])) << 8 |
+             uint32_t(uint8_t(data[i + 2])) << 16 | uint32_t(uint8_t(data[i + 3])) << 24;
+    }
+    for (size_t i = n / 4 * 4; i < n; ++i) sum += uint32_t(int32_t(int8_t(data[i])));
+    if (n > 0) sum += uint32_t(n);
+    EXPECT_EQ(checksum(data.data(), int64_t(n)), sum) << n;
+  }
+}
+
+TEST(Codec, ChecksumRangeClipsToString) {
+  const String data = "abcdefghij";
+  EXPECT_EQ(checksum(data, 2, 5), checksum(data.data() + 2, 5));
+  EXPECT_EQ(checksum(data, 4, 100), checksum(data.data() + 4, 6));
+  EXPECT_EQ(checksum(data, 10, 3), kChecksumStart);
+  EXPECT_EQ(checksum(data, 50, 3), kChecksumStart);
+  EXPECT_EQ(checksum(data, 0, -1), kChecksumStart);
+  EXPECT_EQ(checksum(data, -3, 4), checksum(data.data(), 4));
+  EXPECT_EQ(checksum(data, 0, int64_t(data.size())), checksum(data));
+}
+
+TEST(Codec, MaskUsesKeyBytesLowFirst) {
+  const uint32_t key = 0x44332211;
+  struct Case {
+    String in, out;
+  } cases[] = {
+      {"", ""},
+      {String(1, '\0'), "\x11"},
+      {String(3, '\0'), "\x11\x22\x33"},
+      {String(6, '\0'), "\x11\x22\x33\x44\x11\x22"},
+      {String(11, '\0'), "\x11\x22\x33\x44\x11\x22\x33\x44\x11\x22\x33"},
+      {String("\xFF\x00\xFF\x00\xFF", 5), String("\xEE\x22\xCC\x44\xEE", 5)},
+  };
+  for (const Case& c : cases) {
+    String data = c.in;
+    mask(data, key);
+    EXPECT_EQ(data, c.out);
+    mask(data, key);
+    EXPECT_EQ(data, c.in) << "masking twice restores the data";
+  }
+}
+
+// ---------------------------------------------------------------- round trips
+
+String randomBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  String s(n, '\0');
+  for (char& c : s) c = char(rng());
+  return s;
+}
+
+// Text-like data with repeats at all distances, some far beyond 4 KiB.
+String wordSoup(size_t n, uint32_t seed) {
+  static const char* words[] = {"alpha ", "beta ", "gamma ", "delta ", "epsilon ", "zeta ", "eta ",
+                                "theta ", "iota ", "kappa\r\n", "lambda ", "mu "};
+  std::mt19937 rng(seed);
+  String s;
+  while (s.size() < n) {
+    if (rng() % 16 == 0) s += char(rng());
+    s += words[rng() % 12];
+  }
+  s.resize(n);
+  return s;
+}
+
+String repoSources() {
+  String all;
+  for (const char* dir : {"src/lib", "src/app", "src/payload", "tests/unit"}) {
+    std::filesystem::path root = std::filesystem::path(PALISADE_SOURCE_DIR) / dir;
+    if (!std::filesystem::exists(root)) continue;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+      std::ifstream in(file, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      all += text.str();
+    }
+  }
+  return all;
+}
+
+struct Sample {
+  const char* name;
+  String data;
+};
+
+std::vector<Sample> samples() {
+  String mixed;
+  for (int i = 0; i < 40; ++i) {
+    mixed += randomBytes(300 + i * 17, uint32_t(i));
+    mixed += String(size_t(i * 37 % 2000), char(i));
+    mixed += wordSoup(500, uint32_t(i));
+  }
+  String period2;
+  for (int i = 0; i < 5000; ++i) period2 += (i % 2) ? '\0' : 'x';
+  String period3;
+  for (int i = 0; i < 3001; ++i) period3 += "ab\xFF"[i % 3];
+  String sawtooth;
+  for (int i = 0; i < 70000; ++i) sawtooth += char(i % 251);
+  return {
+      {"Empty", ""},
+      {"OneByte", "Z"},
+      {"TwoBytes", "\x00\xFF"},
+      {"ThreeSame", "aaa"},
+      {"FourDifferent", "wxyz"},
+      {"Random", randomBytes(20000, 1)},
+      {"RandomShort", randomBytes(37, 2)},
+      {"Zeros", String(100000, '\0')},
+      {"LongRun", "head" + String(300000, '\xCC') + "tail"},
+      {"Period2", period2},
+      {"Period3", period3},
+      {"Sawtooth", sawtooth},
+      {"WordSoup", wordSoup(200000, 3)},
+      {"Mixed", mixed},
+      {"Sources", repoSources()},
+  };
+}
+
+class RoundTrip : public ::testing::TestWithParam<int> {};
+
+TEST_P(RoundTrip, EveryInputComesBack) {
+  int level = GetParam();
+  for (const Sample& s : samples()) {
+    String packed = compress(s.data, level);
+    String data = packed;
+    ASSERT_TRUE(decompress(data)) << s.name << " at level " << level;
+    ASSERT_EQ(data.size(), s.data.size()) << s.name << " at level " << level;
+    EXPECT_TRUE(data == s.data) << s.name << " at level " << level;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codec, RoundTrip, ::testing::Range(0, 11),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+
+TEST(Codec, CompressedImageStartsWithHeader) {
+  String packed = compress("hello", 5);
+  ASSERT_GE(packed.size(), 8u);
+  uint32_t magic, declared;
+  std::memcpy(&magic, packed.data(), 4);
+  std::memcpy(&declared, packed.data() + 4, 4);
+  EXPECT_EQ(magic, kCompressedMagic);
+  EXPECT_EQ(declared, 5u);
+}
+
+TEST(Codec, CompressesWhatRepeats) {
+  // Generous bounds that only a broken parse misses.
+  const String zeros(1 << 20, '\0');
+  const String soup = wordSoup(200000, 9);
+  const String noise = randomBytes(65536, 5);
+  for (int level : {1, 5, 9}) {
+    EXPECT_LT(compress(zeros, level).size(), 64u) << level;
+    EXPECT_LT(compress(soup, level).size(), soup.size() / 2) << level;
+    // Incompressible data costs little more than its own size.
+    EXPECT_LT(compress(noise, level).size(), noise.size() + noise.size() / 64) << level;
+  }
+  const String sources = repoSources();
+  ASSERT_GT(sources.size(), 10000u);
+  size_t fast = compress(sources, 1).size();
+  size_t best = compress(sources, 9).size();
+  EXPECT_LT(best, fast) << "the optimal parse must beat the fastest level";
+  EXPECT_LT(best, sources.size() / 2);
+}
+
+}  // namespace
+}  // namespace palisade
