@@ -65,5 +65,14 @@ inline const wchar_t* wideChars(const std::u16string& text) {
   return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
+// Calls `ansi(const char*)` for a plain path and `wide(const wchar_t*)` for a
+// "|" path: the system's single-byte functions see the path as it stands.
+template <class Ansi, class Wide>
+auto withPath(const String& path, Ansi ansi, Wide wide) {
+  if (!isUtf8Path(path)) return ansi(path.c_str());
+  std::u16string converted = toWidePath(path);
+  return wide(wideChars(converted));
+}
+
 }  // namespace palisade
 #endif
