@@ -156,4 +156,26 @@ bool writePayload(PayloadHeader& header, std::string_view setupDataBlock, std::s
   return true;
 }
 
+bool padSetupDataBlock(String& payload, int64_t extra, String& error) {
+  MemorySource source(payload);
+  PayloadHeader header;
+  if (extra < 0 || !readPayloadHeader(source, header).ok() ||
+      header.payloadLength != static_cast<int64_t>(payload.size())) {
+    error = "the payload's header is not sound";
+    return false;
+  }
+  if (extra == 0) return true;
+  if (header.setupDataLength + extra > kMaxSetupDataLength ||
+      header.payloadLength + extra > std::numeric_limits<int32_t>::max()) {
+    error = "the setup-data block cannot be padded to the section alignment";
+    return false;
+  }
+  payload.insert(static_cast<size_t>(header.archiveOffset()), static_cast<size_t>(extra), '\0');
+  header.setupDataLength += static_cast<int32_t>(extra);
+  header.payloadLength += static_cast<int32_t>(extra);
+  String rewritten = writePayloadHeader(header);
+  payload.replace(0, rewritten.size(), rewritten);
+  return true;
+}
+
 }  // namespace palisade

@@ -75,4 +75,11 @@ String writePayloadHeader(const PayloadHeader& header);
 bool writePayload(PayloadHeader& header, std::string_view setupDataBlock, std::string_view archive,
                   String& payload, String& error);
 
+// Builder side: grows the setup-data block of a written payload by `extra`
+// zero bytes, moving the archive along and updating the setup-data length
+// and the payload length. The block's decompressor stops at its declared
+// length, so bytes after the last token change nothing. False (with `error`)
+// when the payload's header is not sound or the block would grow too large.
+bool padSetupDataBlock(String& payload, int64_t extra, String& error);
+
 }  // namespace palisade

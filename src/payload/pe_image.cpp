@@ -241,14 +241,17 @@ bool appendSetupSection(std::string_view runtime, std::string_view payload, Stri
   if (static_cast<uint64_t>(newEntry + PeField::SectionEntrySize) > std::min<uint64_t>(sizeOfHeaders, firstRaw))
     return fail("the runtime's headers have no room for another section entry");
   if (rawEnd > exe.size()) return fail("the runtime is shorter than its sections say");
-  if (payload.size() < static_cast<size_t>(kExecutableChecksumOffset + 4))
-    return fail("the payload is too short to hold its header");
-
+  // The section's raw data is padded to both alignments, so that cutting it
+  // out again takes exactly what adding it put into the size of image and of
+  // initialized data. The padding goes into the setup-data block rather than
+  // after the archive: the archive must end where the section (and, without
+  // a trailer, the file) ends, since reading it from the file counts the
+  // bytes up to the end of the file.
+  String padded(payload);
+  const uint64_t rawSize = alignUp(padded.size(), std::max(fileAlignment, sectionAlignment));
+  if (!padSetupDataBlock(padded, static_cast<int64_t>(rawSize - padded.size()), error)) return false;
   const uint64_t newRaw = alignUp(rawEnd, fileAlignment);
   const uint64_t newVirtual = alignUp(virtualEnd, sectionAlignment);
-  // Padded to both alignments: cutting the section out again then takes
-  // exactly what adding it put into the size of image and of initialized data.
-  const uint64_t rawSize = alignUp(payload.size(), std::max(fileAlignment, sectionAlignment));
   const uint64_t shift = newRaw - rawEnd + rawSize;
   if (newRaw + rawSize + (exe.size() - rawEnd) > UINT32_MAX || newVirtual + rawSize > UINT32_MAX)
     return fail("the installer would exceed 4 GiB");
@@ -261,7 +264,7 @@ bool appendSetupSection(std::string_view runtime, std::string_view payload, Stri
       get(out, pe + PeField::SizeOfInitializedData, 4) + static_cast<uint32_t>(rawSize));
   String entry(static_cast<size_t>(PeField::SectionEntrySize), '\0');
   std::memcpy(entry.data(), kSectionName, sizeof kSectionName - 1);
-  put(entry, 8, 4, static_cast<uint32_t>(payload.size()));
+  put(entry, 8, 4, static_cast<uint32_t>(rawSize));
   put(entry, 12, 4, static_cast<uint32_t>(newVirtual));
   put(entry, 16, 4, static_cast<uint32_t>(rawSize));
   put(entry, 20, 4, static_cast<uint32_t>(newRaw));
@@ -283,9 +286,8 @@ bool appendSetupSection(std::string_view runtime, std::string_view payload, Stri
 
   const uint32_t executable = executableChecksum(out, static_cast<uint16_t>(pe));
   const size_t payloadStart = out.size();
-  out.append(payload);
+  out.append(padded);
   put(out, static_cast<int64_t>(payloadStart) + kExecutableChecksumOffset, 4, executable);
-  out.resize(static_cast<size_t>(newRaw + rawSize), '\0');
   out.append(exe, static_cast<size_t>(rawEnd), String::npos);
   put(out, pe + PeField::ImageChecksum, 4, 0);
   put(out, pe + PeField::ImageChecksum, 4, imageChecksum(out, pe + PeField::ImageChecksum));

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "payload/codec.h"
+#include "payload/compress.h"
 #include "payload/corrupt.h"
 #include "payload/payload_header.h"
 #include "payload_fixture.h"
@@ -140,6 +142,36 @@ TEST(PayloadHeader, VersionStopText) {
   EXPECT_EQ(versionMismatchText(2700),
             "The installer version (26.1) does not match the version of Palisade Setup (27.0).  "
             "Close all applications and reinstall Palisade Setup.");
+}
+
+TEST(PayloadHeader, PaddedSetupDataBlockStillDecodes) {
+  // The builder pads the block to fill the section; the decoder must not
+  // notice, and the archive must follow the padding.
+  const String decoded = "the setup data, decoded " + patternBytes(300, 8);
+  const uint32_t key = 0x5EED1234;
+  String block = compress(decoded, 5);
+  mask(block, key);
+  PayloadHeader header;
+  header.setupDataKey = key;
+  header.fileSizes = {3};
+  String payload, error;
+  ASSERT_TRUE(writePayload(header, block, "ARCHIVE", payload, error)) << error;
+  ASSERT_TRUE(padSetupDataBlock(payload, 1001, error)) << error;
+
+  MemorySource section(payload);
+  PayloadHeader read;
+  ASSERT_TRUE(readPayloadHeader(section, read).ok());
+  EXPECT_EQ(read.setupDataLength, int32_t(block.size()) + 1001);
+  EXPECT_EQ(read.payloadLength, int32_t(payload.size()));
+  EXPECT_EQ(payload.substr(size_t(read.archiveOffset())), "ARCHIVE");
+  String stored;
+  ASSERT_TRUE(readSetupDataBlock(section, read, stored));
+  mask(stored, key);
+  ASSERT_TRUE(decompress(stored));
+  EXPECT_EQ(stored, decoded);
+
+  String garbage = "not a payload at all, just bytes";
+  EXPECT_FALSE(padSetupDataBlock(garbage, 0, error));
 }
 
 TEST(PayloadHeader, WriterRefusesWhatTheReaderWouldReject) {

@@ -74,22 +74,34 @@ TEST(PayloadImage, AppendedSectionIsFoundWithItsPayload) {
     EXPECT_EQ(location.rawOffset % kFileAlignment, 0u);
     // Padded to the section alignment, so that size of image grows by exactly the raw size.
     EXPECT_EQ(location.rawSize, alignTo(payload.size(), kSectionAlignment));
-    EXPECT_EQ(location.virtualSize, payload.size());
+    EXPECT_EQ(location.virtualSize, location.rawSize);
     const int64_t pe = 0x80;
     EXPECT_EQ(location.virtualAddress, field(runtime, pe + 80));
     EXPECT_EQ(field(installer, pe + 80), field(runtime, pe + 80) + location.rawSize);
     EXPECT_EQ(field(installer, pe + 32), field(runtime, pe + 32) + location.rawSize);
     EXPECT_EQ(field(installer, sectionTableOf(installer) + 40 * 4 + 36), 0x40000040u);
+    // The archive ends the section and the file.
     EXPECT_EQ(installer.size(), location.rawOffset + location.rawSize);
 
-    // The payload lies at the raw offset, with the executable checksum filled
-    // in: that of everything before the section, from e_lfanew + 92 on.
+    // The payload fills the section: the padding went into the setup-data
+    // block, the archive follows it and is the last thing in the file.
+    const String sectionBytes = installer.substr(location.rawOffset);
+    MemorySource section(sectionBytes);
+    PayloadHeader header;
+    ASSERT_TRUE(readPayloadHeader(section, header).ok());
+    EXPECT_EQ(header.payloadLength, int32_t(location.rawSize));
+    EXPECT_EQ(header.setupDataLength, 700 + int32_t(location.rawSize - payload.size()));
+    EXPECT_EQ(header.fileSizes, (std::vector<int32_t>{100, 0, 2000}));
+    EXPECT_EQ(header.setupDataKey, 0x11223344u);
+    EXPECT_EQ(installer.substr(location.rawOffset + 48, 700), patternBytes(700, 9));
+    EXPECT_EQ(installer.substr(installer.size() - 3000), patternBytes(3000, 10));
+
+    // The executable checksum is that of everything before the section, from
+    // e_lfanew + 92 on.
     String exePart = installer.substr(0, location.rawOffset);
-    EXPECT_EQ(installer.substr(location.rawOffset, 16), payload.substr(0, 16));
-    EXPECT_EQ(installer.substr(location.rawOffset + 20, payload.size() - 20), payload.substr(20));
     uint32_t stored = field(installer, location.rawOffset + kExecutableChecksumOffset);
+    EXPECT_EQ(header.executableChecksum, stored);
     EXPECT_EQ(stored, checksum(exePart, pe + 92, int64_t(exePart.size()) - pe - 92));
-    EXPECT_EQ(stored, executableChecksum(exePart, uint16_t(pe)));
     // The image checksum is recomputed rather than left as the runtime had it.
     EXPECT_NE(field(installer, pe + 88), 0x1234ABCDu);
   }
