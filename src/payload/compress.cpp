@@ -247,32 +247,6 @@ class HashChains {
     return best;
   }
 
-  // Every improvement in length along the chain, shortest first: for
-  // lengths up to out[k].length, out[k].distance is the nearest source.
-  void all(size_t pos, unsigned depth, size_t limit, size_t nice, std::vector<Candidate>& out) const {
-    out.clear();
-    if (limit < kMinMatch) return;
-    const uint8_t* cur = data_ + pos;
-    uint32_t next = head_[hash(pos)];
-    size_t bestLength = kMinMatch - 1;
-    while (next != 0 && depth-- > 0) {
-      size_t cand = next - 1;
-      size_t distance = pos - cand;
-      if (distance > window_ - 1 || cand >= pos) break;
-      next = prev_[cand & (window_ - 1)];
-      if (distance < kMinMatch) continue;
-      size_t cap = std::min(limit, distance);
-      if (cap <= bestLength) continue;
-      if (cur[bestLength] != data_[cand + bestLength]) continue;
-      size_t length = commonLength(data_ + cand, cur, cap);
-      if (length > bestLength) {
-        bestLength = length;
-        out.push_back({uint32_t(length), uint32_t(distance)});
-        if (length >= nice) break;
-      }
-    }
-  }
-
  private:
   uint32_t hash(size_t pos) const { return (load32(data_ + pos) * 2654435761u) >> hashShift_; }
 
@@ -293,6 +267,110 @@ class HashChains {
   std::vector<uint32_t> prev_;
 };
 
+// A binary tree of the window's positions ordered by the bytes that follow
+// them, rooted per 4-byte hash. Each insertion walks from the root to the
+// place of the new position and meets the candidates that share the longest
+// prefixes on the way, so every improvement in match length is found with a
+// few dozen steps. The tree is rebuilt around each new position; a node
+// whose match reaches `nice` bytes is replaced by the new one.
+class BinaryTree {
+ public:
+  BinaryTree(const uint8_t* data, size_t size, unsigned windowBits, unsigned depth, size_t nice)
+      : data_(data), size_(size), depth_(depth), nice_(nice) {
+    unsigned sizeBits = size <= 1 ? 1 : unsigned(std::bit_width(size - 1));
+    unsigned hashBits = std::clamp(sizeBits, 10u, 20u);
+    unsigned ringBits = std::min(windowBits, std::max(sizeBits, 10u));
+    hashShift_ = 32 - hashBits;
+    head_.assign(size_t(1) << hashBits, 0);
+    window_ = size_t(1) << ringBits;
+    children_.assign(2 * window_, 0);
+  }
+
+  // Inserts `pos` (the next position not inserted) and lists every
+  // improvement in length, shortest first, each cut to its own distance:
+  // for lengths up to out[k].length, out[k].distance is the nearest source.
+  void matches(size_t pos, std::vector<Candidate>& out) {
+    out.clear();
+    walk(pos, &out);
+    next_ = pos + 1;
+  }
+
+  // Inserts the positions before `to` not inserted yet. Inside a long byte
+  // run only the last few go in: the rest add nothing a byte run cannot do.
+  void advance(size_t to) {
+    size_t from = next_;
+    if (to <= from) return;
+    if (to - from > 32 && runLength(data_ + from, to - from) > 32) from = to - 16;
+    for (size_t i = from; i < to; ++i) walk(i, nullptr);
+    next_ = to;
+  }
+
+ private:
+  uint32_t hash(size_t pos) const { return (load32(data_ + pos) * 2654435761u) >> hashShift_; }
+
+  void walk(size_t pos, std::vector<Candidate>* out) {
+    size_t avail = size_ - pos;
+    if (avail < kMinMatch) return;
+    size_t limit = std::min(avail, nice_);
+    const uint8_t* cur = data_ + pos;
+    uint32_t& root = head_[hash(pos)];
+    uint32_t node = root;  // position + 1; 0 is empty
+    root = uint32_t(pos + 1);
+    // Slots still to fill: the subtree of strings above the new one and the
+    // subtree of those below it, and how much each side is known to share.
+    uint32_t* above = &children_[2 * (pos & (window_ - 1)) + 1];
+    uint32_t* below = &children_[2 * (pos & (window_ - 1))];
+    size_t aboveLength = 0, belowLength = 0;
+    size_t best = kMinMatch - 1;
+    for (unsigned steps = depth_;; --steps) {
+      size_t distance = pos - (size_t(node) - 1);
+      if (node == 0 || steps == 0 || distance >= window_) {
+        *above = *below = 0;
+        return;
+      }
+      size_t cand = node - 1;
+      uint32_t* pair = &children_[2 * (cand & (window_ - 1))];
+      const uint8_t* other = data_ + cand;
+      size_t length = std::min(aboveLength, belowLength);
+      length += commonLength(other + length, cur + length, limit - length);
+      if (out != nullptr) {
+        size_t usable = std::min(length, distance);
+        if (usable > best) {
+          best = usable;
+          out->push_back({uint32_t(usable), uint32_t(distance)});
+        }
+      }
+      if (length == limit) {
+        // Same as the new position as far as the tree looks: it takes over.
+        *below = pair[0];
+        *above = pair[1];
+        return;
+      }
+      if (other[length] < cur[length]) {
+        *below = node;
+        below = &pair[1];
+        node = *below;
+        belowLength = length;
+      } else {
+        *above = node;
+        above = &pair[0];
+        node = *above;
+        aboveLength = length;
+      }
+    }
+  }
+
+  const uint8_t* data_;
+  size_t size_;
+  unsigned depth_;
+  size_t nice_;
+  size_t next_ = 0;
+  unsigned hashShift_;
+  size_t window_;
+  std::vector<uint32_t> head_;
+  std::vector<uint32_t> children_;
+};
+
 // ---------------------------------------------------------------- levels
 
 struct Level {
@@ -304,15 +382,15 @@ struct Level {
 };
 
 constexpr Level kLevels[9] = {
-    {1, 0, 16, 18, false},     // 1
-    {4, 0, 32, 20, false},     // 2
-    {8, 0, 48, 20, false},     // 3
-    {16, 1, 64, 21, false},    // 4
-    {32, 1, 96, 21, false},    // 5
-    {64, 1, 128, 22, false},   // 6
-    {128, 2, 192, 22, false},  // 7
-    {256, 2, 256, 22, false},  // 8
-    {512, 0, 512, 22, true},   // 9
+    {1, 0, 16, 20, false},    // 1: greedy, one probe
+    {4, 0, 32, 20, false},    // 2: greedy
+    {8, 1, 48, 21, false},    // 3: lazy
+    {16, 1, 64, 22, false},   // 4: lazy
+    {32, 1, 96, 22, false},   // 5: lazy
+    {64, 2, 128, 22, false},  // 6: two-step lazy
+    {8, 0, 32, 22, true},     // 7: optimal parse, binary tree
+    {16, 0, 64, 23, true},    // 8: optimal parse, binary tree
+    {64, 0, 256, 24, true},   // 9: optimal parse, binary tree, 16 MiB window
 };
 
 // Bits a token saves against sending its bytes as literals (positive: worth it).
@@ -389,7 +467,7 @@ void parseGreedy(const uint8_t* data, size_t size, const Level& level, Emitter& 
 void parseOptimal(const uint8_t* data, size_t size, const Level& level, Emitter& out) {
   constexpr size_t kStretch = size_t(1) << 15;
   constexpr uint32_t kInfinite = UINT32_MAX;
-  HashChains chains(data, size, level.windowBits);
+  BinaryTree tree(data, size, level.windowBits, level.depth, level.nice);
   struct Node {
     uint32_t price;
     uint32_t length;    // of the step that reaches this node (1 with distance 0: literal)
@@ -404,13 +482,17 @@ void parseOptimal(const uint8_t* data, size_t size, const Level& level, Emitter&
   while (start < size) {
     size_t end = std::min(size, start + kStretch);
     size_t count = end - start;
-    for (size_t j = 0; j <= count; ++j) nodes[j].price = kInfinite;
     nodes[0] = {0, 0, 0, uint32_t(std::min<size_t>(out.pendingLiterals(), UINT32_MAX))};
+    // Steps are shorter than `nice` (longer ones end the stretch), so nodes
+    // are made ready just that far ahead: a stretch cut short by a long
+    // token then costs only what it covered.
+    size_t ready = 0;
     size_t stop = count;  // where the stretch's path ends
     Choice forced;        // a long token taken at `stop`
 
     for (size_t j = 0; j < count; ++j) {
       size_t pos = start + j;
+      for (size_t reach = std::min(count, j + level.nice); ready < reach;) nodes[++ready].price = kInfinite;
       const Node here = nodes[j];
       // Literal.
       {
@@ -426,13 +508,15 @@ void parseOptimal(const uint8_t* data, size_t size, const Level& level, Emitter&
         stop = j;
         break;
       }
-      chains.all(pos, level.depth, limit, level.nice, found);
+      tree.matches(pos, found);
       if (!found.empty() && found.back().length >= level.nice) {
-        forced = {found.back().length, found.back().distance, 0};
+        // The tree looks no further than `nice`: extend the match in full.
+        size_t distance = found.back().distance;
+        size_t length = commonLength(data + pos - distance, data + pos, std::min(limit, distance));
+        forced = {length, distance, 0};
         stop = j;
         break;
       }
-      chains.advance(pos + 1);
       size_t room = count - j;  // steps must end inside the stretch
       if (run >= kMinRun) {
         size_t top = std::min(run, room);
@@ -477,7 +561,7 @@ void parseOptimal(const uint8_t* data, size_t size, const Level& level, Emitter&
       } else {
         out.match(forced.length, forced.distance);
       }
-      chains.advance(start + forced.length);
+      tree.advance(start + forced.length);
       start += forced.length;
     }
   }

@@ -10,12 +10,18 @@ namespace palisade {
 // Returns the full compressed image of `data` (magic, decompressed length,
 // token stream) that decompress() turns back into `data`.
 //
-// Levels (clamped to 1..9):
-//   1     greedy parse, one hash probe per position (fastest)
-//   2..3  greedy parse over short hash chains
-//   4..6  lazy matching over hash chains (deeper chains at higher levels)
-//   7..8  two-step lazy matching over long hash chains
-//   9     optimal parse by bit price over hash-chain match candidates
+// Levels (clamped to 1..9). Every level finds matches as far back as its
+// window; no level emits a back reference that overlaps its own output.
+//   1     greedy parse, one hash probe per position: fastest
+//   2     greedy parse over short hash chains
+//   3..5  lazy evaluation (one position ahead) over hash chains of 8 to 32
+//   6     two-step lazy evaluation over hash chains of 64
+//   7..8  optimal parse by bit price over binary-tree match candidates
+//   9     the same with deeper search, longer matches and a 16 MiB window:
+//         smallest output, slowest (and about 160 MiB of tables on large
+//         inputs; the tables never exceed what the input's size needs)
+// Inputs longer than 2^31 - 1 bytes cannot be described by the image's
+// length field: the result is then empty (and does not decompress).
 String compress(std::string_view data, int level);
 
 }  // namespace palisade
