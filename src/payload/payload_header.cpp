@@ -28,7 +28,9 @@ String versionMismatchText(int32_t version) {
       26.1, "Palisade Setup", version * 0.01, "Palisade Setup");
 }
 
-PayloadHeaderCheck readPayloadHeader(ByteSource& section, PayloadHeader& header) {
+namespace {
+
+PayloadHeaderCheck parsePayloadHeader(ByteSource& section, PayloadHeader& header, bool checkVersion) {
   PayloadHeaderCheck result;
   int64_t sectionSize = section.size();
   String words(static_cast<size_t>(4 * kPayloadHeaderWords), '\0');
@@ -53,7 +55,7 @@ PayloadHeaderCheck readPayloadHeader(ByteSource& section, PayloadHeader& header)
     result.code = Corrupt::PayloadMagic;
     return result;
   }
-  if (builderVersionTooNew(header.builderVersion)) {
+  if (checkVersion && builderVersionTooNew(header.builderVersion)) {
     result.versionTooNew = true;
     return result;
   }
@@ -97,6 +99,12 @@ PayloadHeaderCheck readPayloadHeader(ByteSource& section, PayloadHeader& header)
     return result;
   }
   return result;
+}
+
+}  // namespace
+
+PayloadHeaderCheck readPayloadHeader(ByteSource& section, PayloadHeader& header) {
+  return parsePayloadHeader(section, header, true);
 }
 
 bool readSetupDataBlock(ByteSource& section, const PayloadHeader& header, String& block) {
@@ -159,7 +167,8 @@ bool writePayload(PayloadHeader& header, std::string_view setupDataBlock, std::s
 bool padSetupDataBlock(String& payload, int64_t extra, String& error) {
   MemorySource source(payload);
   PayloadHeader header;
-  if (extra < 0 || !readPayloadHeader(source, header).ok() ||
+  // Any builder version may be written; the installer judges it.
+  if (extra < 0 || !parsePayloadHeader(source, header, false).ok() ||
       header.payloadLength != static_cast<int64_t>(payload.size())) {
     error = "the payload's header is not sound";
     return false;

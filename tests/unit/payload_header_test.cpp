@@ -170,6 +170,19 @@ TEST(PayloadHeader, PaddedSetupDataBlockStillDecodes) {
   ASSERT_TRUE(decompress(stored));
   EXPECT_EQ(stored, decoded);
 
+  // A newer builder's payload is padded like any other; the installer judges it.
+  PayloadHeader newer;
+  newer.builderVersion = 2700;
+  newer.fileSizes = {1, 2};
+  String later;
+  ASSERT_TRUE(writePayload(newer, "B", "ARC", later, error));
+  ASSERT_TRUE(padSetupDataBlock(later, 3, error)) << error;
+  MemorySource laterSection(later);
+  EXPECT_TRUE(readPayloadHeader(laterSection, read).versionTooNew);
+  EXPECT_EQ(field(later, 8), 4u);
+  EXPECT_EQ(field(later, 40), 2u);
+  EXPECT_EQ(later.substr(later.size() - 3), "ARC");
+
   String garbage = "not a payload at all, just bytes";
   EXPECT_FALSE(padSetupDataBlock(garbage, 0, error));
 }
