@@ -8,6 +8,7 @@
 
 #include "lib/text.h"
 #include "payload/setup_data.h"
+#include "uninstall/uninstall_data.h"
 
 namespace palisade {
 
@@ -74,6 +75,10 @@ struct InstallState {
   // installer file. uninstallerSize is the uninstaller's length either way.
   String uninstallerImage;
   int64_t uninstallerSize = 0;
+
+  // ---- Uninstall data (uninstall/uninstall_data) ----
+  // The removal list and the lines the stages record for Uninstall.DAT.
+  UninstallRecords uninstall;
 
   bool setupFlag(int bit) const { return (setupFlags >> bit) & 1u; }
   bool setupOption(int bit) const { return (setupOptions >> bit) & 1u; }

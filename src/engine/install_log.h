@@ -1,0 +1,74 @@
+// Install.LOG and the end of an installation: what the log file receives and
+// what the user is told when the stages are done. The Windows side gathers
+// the facts, shows the messages and writes the file; the texts and the
+// decisions are made here.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "lib/date_format.h"
+#include "lib/text.h"
+
+namespace palisade {
+
+// The installer's own version, as the log states it.
+constexpr std::string_view kInstallerVersion = "26.1";
+
+// The path of the log in the uninstall-data folder.
+String installLogPath(std::string_view uninstallDataFolder);
+
+// What the log's header describes.
+struct InstallLogFacts {
+  String displayName;
+  CalendarTime installTime;         // local time
+  bool recordsInstallType = false;  // setup flags bit 2
+  bool reinstall = false;           // this installation replaced an installed product
+  String installationFolder;
+  String productVersion;            // left out when blank
+  String overwrittenVersion;        // left out when blank
+  String operatingSystem;
+};
+
+// The header, preceded by the asterisk separator when the log file already
+// holds text, and ending in the blank line before the stage log.
+String installLogHeader(const InstallLogFacts& facts, bool fileHoldsText);
+
+// What follows the stage log: a line end, then the completion text (language
+// string 43) and CR LF after success, or the failure summary under its title
+// after failures. An empty failure summary means success.
+String installLogEnd(std::string_view failureSummary, std::string_view completionText);
+
+// The whole text that a run appends to the log file.
+String installLogText(const InstallLogFacts& facts, bool fileHoldsText, std::string_view stageLog,
+                      std::string_view failureSummary, std::string_view completionText);
+
+enum class EndMessage {
+  None,
+  OfferLog,     // failures: ask whether to open the log (language strings 40, 41)
+  Completion,   // success: the completion message (language strings 42, 43)
+  SummaryPage,  // success: the summary page with its choices
+};
+
+struct EndFacts {
+  bool success = false;           // the failure summary is empty
+  bool showEndMessages = false;   // false when the crash handler writes the log
+  bool automaticMode = false;
+  uint64_t setupFlags = 0;
+  bool summaryChoicesEmpty = false;  // no document, program or second document to offer
+};
+
+struct EndDecision {
+  EndMessage message = EndMessage::None;
+  // Clear setup flags bit 57: the summary page must not offer a log that is
+  // not written.
+  bool withdrawLogOffer = false;
+  bool writeLog = false;
+};
+
+// Bit 6 keeps a log of successful installations, bit 14 says a restart is
+// needed, bit 22 suppresses the end of a successful installation, bit 57 has
+// the summary page offer the log.
+EndDecision decideEnd(const EndFacts& facts);
+
+}  // namespace palisade
