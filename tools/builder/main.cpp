@@ -2,13 +2,147 @@
 // existing installers.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
+
+#include "builder/build.h"
+#include "builder/input_files.h"
+#include "builder/inspect.h"
+#include "builder/manifest.h"
+
+namespace {
+
+using namespace palisade;
+using namespace palisade::builder;
+
+constexpr const char* kUsage =
+    "usage: palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe]\n"
+    "       palisade-build inspect INSTALLER.exe\n"
+    "       palisade-build --help\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Building:\n"
+    "  palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe]\n"
+    "    Reads the product manifest (TOML; see examples/README.md), packs the\n"
+    "    setup data and the files it lists, and writes OUT.exe: a copy of the\n"
+    "    runtime executable with the payload appended as its \".setup\" section.\n"
+    "    Paths in the manifest are relative to the manifest's folder.\n"
+    "    --stub RUNTIME.exe  the runtime to copy; by default palisade-setup.exe\n"
+    "                        of the build tree next to this program\n"
+    "                        (../win64/palisade-setup.exe).\n"
+    "    The same manifest and inputs always give the same bytes. Problems of\n"
+    "    the manifest are reported as FILE:LINE: what is wrong; progress of\n"
+    "    large builds goes to standard error.\n"
+    "\n"
+    "Inspecting:\n"
+    "  palisade-build inspect INSTALLER.exe\n"
+    "    Prints the payload header, the setup data field by field, the\n"
+    "    languages and the archive's records, and verifies every checksum.\n"
+    "    A damaged installer is reported with the error code the installer\n"
+    "    would stop with.\n"
+    "\n"
+    "Exit status: 0 on success (inspect: every check passed), 1 when the\n"
+    "build fails or a check fails, 2 for a wrong command line.\n";
+
+int usageError(const char* message) {
+  std::fprintf(stderr, "palisade-build: %s\n%s", message, kUsage);
+  return 2;
+}
+
+bool writeFile(const std::filesystem::path& path, const String& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// The runtime next to this program's build tree: host/palisade-build and
+// win64/palisade-setup.exe are siblings.
+std::filesystem::path defaultStub(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) self = std::filesystem::absolute(argv0, ec);
+  const std::filesystem::path folder = self.parent_path();
+  for (const auto& candidate : {folder / "palisade-setup.exe", folder.parent_path() / "win64" / "palisade-setup.exe"}) {
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+  }
+  return folder.parent_path() / "win64" / "palisade-setup.exe";
+}
+
+int inspect(const char* path) {
+  String bytes;
+  if (!readWholeFile(path, bytes)) {
+    std::fprintf(stderr, "palisade-build: cannot read '%s'\n", path);
+    return 1;
+  }
+  const Inspection inspection = inspectInstaller(bytes);
+  std::printf("%s: %zu bytes\n%s", path, bytes.size(), formatInspection(inspection).c_str());
+  return inspection.ok() ? 0 : 1;
+}
+
+int build(const char* manifestPath, const char* outPath, std::filesystem::path stubPath) {
+  Manifest manifest;
+  std::vector<ManifestError> errors;
+  if (!readManifest(manifestPath, manifest, errors)) {
+    for (const ManifestError& error : errors) std::fprintf(stderr, "%s\n", error.text().c_str());
+    std::fprintf(stderr, "palisade-build: %zu problem%s in the manifest; nothing was written\n", errors.size(),
+                 errors.size() == 1 ? "" : "s");
+    return 1;
+  }
+  String runtime;
+  if (!readWholeFile(stubPath, runtime)) {
+    std::fprintf(stderr, "palisade-build: cannot read the runtime '%s' (give it with --stub)\n",
+                 stubPath.string().c_str());
+    return 1;
+  }
+  String installer;
+  std::string error;
+  const auto progress = [](const std::string& line) { std::fprintf(stderr, "palisade-build: %s\n", line.c_str()); };
+  if (!buildInstaller(manifest, runtime, installer, error, progress)) {
+    std::fprintf(stderr, "palisade-build: %s\n", error.c_str());
+    return 1;
+  }
+  if (!writeFile(outPath, installer)) {
+    std::fprintf(stderr, "palisade-build: cannot write '%s'\n", outPath);
+    std::filesystem::remove(outPath);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-    std::printf("usage: palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe]\n"
-                "       palisade-build inspect INSTALLER.exe\n");
-    return argc < 2 ? 2 : 0;
+  if (argc < 2) return usageError("nothing to do");
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::printf("%s%s", kUsage, kHelp);
+    return 0;
   }
-  std::fprintf(stderr, "palisade-build: building installers is not available yet\n");
-  return 2;
+  if (std::strcmp(argv[1], "inspect") == 0) {
+    if (argc != 3) return usageError("inspect takes one installer");
+    return inspect(argv[2]);
+  }
+  const char* manifest = nullptr;
+  const char* out = nullptr;
+  const char* stub = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "-o") == 0) {
+      if (!hasValue || out) return usageError("-o needs one output file");
+      out = argv[++i];
+    } else if (std::strcmp(argv[i], "--stub") == 0) {
+      if (!hasValue || stub) return usageError("--stub needs one runtime executable");
+      stub = argv[++i];
+    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      return usageError((std::string("unknown option ") + argv[i]).c_str());
+    } else if (!manifest) {
+      manifest = argv[i];
+    } else {
+      return usageError("more than one manifest");
+    }
+  }
+  if (!manifest) return usageError("no manifest given");
+  if (!out) return usageError("no output file given (-o OUT.exe)");
+  return build(manifest, out, stub ? std::filesystem::path(stub) : defaultStub(argv[0]));
 }

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include "builder/build.h"
+#include "builder/inspect.h"
+#include "builder_test_fixture.h"
+#include "payload/codec.h"
+#include "payload/corrupt.h"
+#include "payload_fixture.h"
+
+namespace palisade::builder {
+namespace {
+
+using palisade::testing::allErrors;
+using palisade::testing::field;
+using palisade::testing::ManifestFolder;
+using palisade::testing::setField;
+
+// A product with something in most lists, whose files span several blocks
+// when the block size is small.
+std::string productManifest(const std::string& setupExtra, const std::string& buildExtra) {
+  return R"(
+[product]
+name = "Round Trip"
+description = "Round Trip, described"
+version = "3.1"
+publisher = "Acme"
+
+[setup]
+)" + setupExtra + R"(
+install-folder = "%ProgramsDir%\\Round Trip"
+shared-folder = "Acme Shared"
+start-menu-folder = "Acme\\Round Trip"
+uninstall-key = "RoundTrip"
+uninstall-data-folder = "Uninstall"
+page-header = "Header"
+
+[texts]
+licence-files = ["licence.txt"]
+readme-files = ["readme.txt", "licence.txt"]
+
+[build]
+)" + buildExtra + R"(
+file-time = 2021-07-08T09:10:11
+
+[[files]]
+source = "payload"
+
+[[files]]
+source = "payload/big.bin"
+name = "copy.bin"
+kind = "versioned"
+destination = "%InstallDir%\\bin\\"
+text = "1.2.3.4"
+flags = ["desktop-shortcut"]
+shortcut-icon = "x.ico"
+attributes = ["read-only"]
+
+[[files]]
+source = "empty.txt"
+time = "unset"
+
+[[languages]]
+name = "English"
+strings = { 1 = "Welcome\nto <product>" }
+
+[[languages]]
+name = "Deutsch"
+strings = { 0 = "<product> Einrichtung" }
+
+[[shortcuts]]
+target = "%InstallDir%\\payload\\a.txt"
+desktop = true
+
+[[associations]]
+extension = ".rt"
+verb = "open"
+command = "notepad \"%1\""
+
+[[uninstall-values]]
+name = "Comments"
+data = "round trip"
+
+[[registry]]
+key = "\\HKCU\\Software\\Acme\\RoundTrip"
+
+[[close-programs]]
+class = "RoundTripWindow"
+
+[[deletions]]
+path = "*.old"
+flags = ["install"]
+
+[[firewall]]
+target = "4242"
+name = "Round trip"
+)";
+}
+
+class BuilderBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.write("payload/a.txt", "alpha alpha alpha\r\n");
+    folder.write("payload/sub/b.txt", "bravo");
+    folder.write("payload/big.bin", palisade::testing::patternBytes(20000, 7));
+    folder.write("empty.txt", "");
+    folder.write("licence.txt", "Licence\r\n");
+    folder.write("readme.txt", "Read me\n");
+  }
+
+  Manifest read(const std::string& text) {
+    Manifest manifest;
+    std::vector<ManifestError> errors;
+    EXPECT_TRUE(folder.read(text, manifest, errors)) << allErrors(errors);
+    return manifest;
+  }
+
+  String build(const Manifest& manifest) {
+    String installer;
+    std::string error;
+    EXPECT_TRUE(buildInstaller(manifest, runtime, installer, error)) << error;
+    return installer;
+  }
+
+  String build(const std::string& text) { return build(read(text)); }
+
+  ManifestFolder folder;
+  String runtime = palisade::testing::makeRuntime();
+};
+
+const std::string kVerifiedCompressed =
+    "flags = [\"register-uninstaller\", \"compress-archive\", \"verify-checksums\"]\n";
+
+TEST_F(BuilderBuild, TheSameManifestAndInputsGiveTheSameBytes) {
+  const std::string text = productManifest(kVerifiedCompressed, "block-size = 4096\nlevel = 2\n");
+  const String first = build(text);
+  const String second = build(text);
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == second);
+  // The bytes do follow the inputs.
+  folder.write("payload/sub/b.txt", "BRAVO");
+  EXPECT_FALSE(build(text) == first);
+}
+
+TEST_F(BuilderBuild, TheDemoProductBuildsReproducibly) {
+  Manifest manifest;
+  std::vector<ManifestError> errors;
+  const auto demo = std::filesystem::path(PALISADE_SOURCE_DIR) / "examples/demo/palisade.toml";
+  ASSERT_TRUE(readManifest(demo, manifest, errors)) << allErrors(errors);
+  const String first = build(manifest);
+  ASSERT_TRUE(readManifest(demo, manifest, errors));
+  EXPECT_TRUE(first == build(manifest));
+  const Inspection inspection = inspectInstaller(first);
+  EXPECT_TRUE(inspection.ok()) << formatInspection(inspection);
+}
+
+struct ArchiveShape {
+  const char* name;
+  const char* setup;
+  const char* build;
+};
+
+class BuilderRoundTrip : public BuilderBuild, public ::testing::WithParamInterface<ArchiveShape> {};
+
+// What inspect reads back is what the manifest said, for every shape of
+// archive the builder can make.
+TEST_P(BuilderRoundTrip, InspectReadsBackWhatWasWritten) {
+  const Manifest manifest = read(productManifest(GetParam().setup, GetParam().build));
+  const String installer = build(manifest);
+  const Inspection in = inspectInstaller(installer);
+  ASSERT_TRUE(in.ok()) << formatInspection(in);
+  EXPECT_EQ(in.code, 0);
+
+  const SetupData& want = manifest.setup;
+  const SetupData& got = in.setup;
+  EXPECT_EQ(got.setupFlags, want.setupFlags);
+  EXPECT_EQ(got.setupOptions, want.setupOptions);
+  EXPECT_EQ(got.productName, "Round Trip");
+  EXPECT_EQ(got.productDescription, "Round Trip, described");
+  EXPECT_EQ(got.productVersion, "3.1");
+  EXPECT_EQ(got.startMenuFolder, "Acme\\Round Trip");
+  EXPECT_EQ(got.defaultInstallationFolder, "%ProgramsDir%\\Round Trip");
+  EXPECT_EQ(got.uninstallKeyName, "RoundTrip");
+  EXPECT_EQ(got.pageHeaderText, "Header");
+  EXPECT_EQ(got.licenceTexts, want.licenceTexts);
+  EXPECT_EQ(got.readmeTexts, want.readmeTexts);
+  EXPECT_EQ(got.registryScript, want.registryScript);
+  EXPECT_EQ(got.firewallExceptions, want.firewallExceptions);
+  EXPECT_EQ(got.archiveSource, want.archiveSource);
+  EXPECT_EQ(got.pageStyles, want.pageStyles);
+  EXPECT_EQ(got.appearance.topColour, want.appearance.topColour);
+  EXPECT_EQ(got.appearance.titleFont, want.appearance.titleFont);
+  EXPECT_EQ(got.conditionalDeletions, want.conditionalDeletions);
+  EXPECT_EQ(got.fileAssociations, want.fileAssociations);
+  EXPECT_EQ(got.uninstallKeyValues, want.uninstallKeyValues);
+  EXPECT_EQ(got.programsToClose, want.programsToClose);
+  ASSERT_EQ(got.shortcuts.size(), 1u);
+  EXPECT_EQ(got.shortcuts[0].target, want.shortcuts[0].target);
+  EXPECT_EQ(got.shortcuts[0].desktop, 1);
+
+  // Languages: the reader normalises line ends, nothing else.
+  EXPECT_EQ(got.languages.languages, want.languages.languages);
+  ASSERT_EQ(got.languages.strings.size(), want.languages.strings.size());
+  EXPECT_EQ(got.languages.strings[1][0], "Welcome\r\nto <product>");
+  EXPECT_EQ(got.languages.strings[0][1], "<product> Einrichtung");
+  EXPECT_EQ(got.languages.strings[50], want.languages.strings[50]);
+
+  ASSERT_EQ(in.records.size(), manifest.files.size());
+  for (size_t i = 0; i < in.records.size(); ++i) {
+    const FileRecord& w = manifest.files[i].record;
+    const FileRecord& g = in.records[i].fields;
+    SCOPED_TRACE(w.name);
+    EXPECT_EQ(g.name, w.name);
+    EXPECT_EQ(g.kind, w.kind);
+    EXPECT_EQ(g.fileFlags, w.fileFlags);
+    EXPECT_EQ(g.attributes, w.attributes);
+    EXPECT_EQ(g.modificationTime, w.modificationTime);
+    EXPECT_EQ(g.text, w.text);
+    EXPECT_EQ(g.shortcutIcon, w.shortcutIcon);
+    EXPECT_EQ(g.destination, w.destination);
+    EXPECT_EQ(in.records[i].size, static_cast<int32_t>(std::filesystem::file_size(manifest.files[i].source)));
+  }
+  EXPECT_EQ(in.records[2].fields.name, "payload\\sub\\b.txt");
+  EXPECT_EQ(in.records[3].size, 20000);
+  EXPECT_EQ(in.records[4].size, 0);
+
+  const std::string report = formatInspection(in);
+  EXPECT_NE(report.find("OK: every check passed"), std::string::npos);
+  EXPECT_NE(report.find("\"payload\\\\sub\\\\b.txt\" file 5 bytes"), std::string::npos) << report;
+  EXPECT_NE(report.find("\"Round Trip, described\""), std::string::npos) << report;
+}
+
+const ArchiveShape kShapes[] = {
+    {"compressed_one_block", "flags = [\"register-uninstaller\", \"compress-archive\", \"verify-checksums\"]\n", ""},
+    {"compressed_small_blocks", "flags = [\"compress-archive\", \"verify-checksums\"]\n", "block-size = 1024\nlevel = 1\n"},
+    {"stored_blocks", "flags = [\"verify-checksums\"]\n", "block-size = 1024\n"},
+    {"unchecked_blocks", "flags = [\"compress-archive\"]\n", "block-size = 5000\nlevel = 4\n"},
+    {"archive_from_file_payload_cut", "flags = [\"compress-archive\"]\narchive-source = \"file\"\n"
+                                      "options = [\"uninstaller-without-payload\"]\n", "level = 7\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BuilderRoundTrip, ::testing::ValuesIn(kShapes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------- damage
+
+// Where the parts of a built installer lie.
+struct Layout {
+  int64_t section = 0;  // raw offset of .setup
+  int64_t archive = 0;  // file offset of the archive
+  int64_t archiveLength = 0;
+};
+
+Layout layoutOf(const String& installer) {
+  const Inspection in = inspectInstaller(installer);
+  EXPECT_TRUE(in.headerRead);
+  Layout l;
+  l.section = in.location.rawOffset;
+  l.archive = l.section + in.header.archiveOffset();
+  l.archiveLength = in.header.archiveLength;
+  return l;
+}
+
+// Rewrites the header's archive checksum to match the (damaged) archive, so
+// that the damage is found by the finer checks.
+void fixArchiveChecksum(String& installer, const Layout& l) {
+  setField(installer, l.section + 32, checksum(installer, l.archive, l.archiveLength));
+}
+
+void flipByte(String& bytes, int64_t offset) { bytes.at(static_cast<size_t>(offset)) ^= 0x5A; }
+
+struct Damage {
+  const char* name;
+  const char* setup;  // the [setup] lines of the product
+  void (*apply)(String& installer, const Layout& l);
+  int code;                  // what the installer stops with (0: nothing)
+  const char* failedCheck;  // a check that inspect reports as failed
+};
+
+const Damage kDamages[] = {
+    {"magic", "flags = [\"compress-archive\"]\n",
+     [](String& b, const Layout& l) { flipByte(b, l.section); }, Corrupt::PayloadMagic, "payload header"},
+    {"setup_data_key", "flags = [\"compress-archive\"]\n",
+     [](String& b, const Layout& l) { flipByte(b, l.section + 12); }, Corrupt::SetupDataDecompress, "setup data"},
+    {"archive_byte", "flags = [\"compress-archive\"]\n",
+     [](String& b, const Layout& l) { flipByte(b, l.archive + l.archiveLength / 2); }, Corrupt::ArchiveChecksum,
+     "archive checksum"},
+    {"block_checked", "flags = [\"compress-archive\", \"verify-checksums\"]\n",
+     [](String& b, const Layout& l) {
+       flipByte(b, l.archive + 20);
+       fixArchiveChecksum(b, l);
+     },
+     Corrupt::BlockChecksum, "archive blocks and records"},
+    {"record_data_unchecked_blocks", "flags = []\n",
+     [](String& b, const Layout& l) {
+       const size_t at = b.find("alpha alpha", static_cast<size_t>(l.archive));
+       ASSERT_NE(at, String::npos);
+       flipByte(b, static_cast<int64_t>(at));
+       fixArchiveChecksum(b, l);
+     },
+     Corrupt::FileChecksum, "archive block checksums"},
+    {"archive_length_file_mode", "flags = [\"compress-archive\"]\narchive-source = \"file\"\n",
+     [](String& b, const Layout&) { b.push_back('\0'); }, Corrupt::ArchiveSize, "archive length"},
+    {"executable_checked", "flags = [\"verify-checksums\"]\n",
+     [](String& b, const Layout&) { flipByte(b, 0x500); }, Corrupt::ExecutableChecksum, "executable checksum"},
+    // The installer does not check the executable without the flag, but the
+    // inspection still fails.
+    {"executable_unchecked", "flags = []\n", [](String& b, const Layout&) { flipByte(b, 0x500); }, 0,
+     "executable checksum"},
+};
+
+class BuilderDamage : public BuilderBuild, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(BuilderDamage, IsReportedWithTheInstallersCode) {
+  const Damage& damage = GetParam();
+  String installer = build(productManifest(damage.setup, "block-size = 1024\nlevel = 1\n"));
+  ASSERT_TRUE(inspectInstaller(installer).ok());
+  damage.apply(installer, layoutOf(installer));
+  const Inspection in = inspectInstaller(installer);
+  EXPECT_FALSE(in.ok());
+  EXPECT_EQ(in.code, damage.code) << formatInspection(in);
+  bool found = false;
+  for (const InspectCheck& check : in.checks) found |= check.what == damage.failedCheck && !check.passed;
+  EXPECT_TRUE(found) << formatInspection(in);
+  const std::string report = formatInspection(in);
+  if (damage.code) {
+    EXPECT_NE(report.find("CORRUPT: the installer stops with error code " + std::to_string(damage.code)),
+              std::string::npos)
+        << report;
+  } else {
+    EXPECT_NE(report.find("DAMAGED"), std::string::npos) << report;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BuilderDamage, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BuilderBuild, AnExecutableWithoutPayloadIsNotAnInstaller) {
+  const Inspection in = inspectInstaller(runtime);
+  EXPECT_FALSE(in.isInstaller);
+  EXPECT_FALSE(in.ok());
+  EXPECT_NE(formatInspection(in).find("not an installer"), std::string::npos);
+}
+
+TEST_F(BuilderBuild, FailuresOfTheInputsAreReported) {
+  const Manifest manifest = read(productManifest(kVerifiedCompressed, ""));
+  String installer;
+  std::string error;
+  EXPECT_FALSE(buildInstaller(manifest, "not an executable", installer, error));
+  EXPECT_NE(error.find("runtime executable"), std::string::npos) << error;
+  std::filesystem::remove(folder.path("payload/a.txt"));
+  EXPECT_FALSE(buildInstaller(manifest, runtime, installer, error));
+  EXPECT_NE(error.find("a.txt"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace palisade::builder

@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include "builder/manifest.h"
+#include "builder_test_fixture.h"
+#include "payload/english_strings.h"
+
+namespace palisade::builder {
+namespace {
+
+using palisade::testing::allErrors;
+using palisade::testing::ManifestFolder;
+
+constexpr uint64_t bit(int n) { return uint64_t{1} << n; }
+
+// A manifest that sets something in every table.
+const char* const kFullManifest = R"(
+[product]
+name = "Café Tool"
+description = "Café Tool, the demo"
+version = "2.5.1"
+publisher = "Acme"
+registry-key = "Acme\\Tool"
+master-name = "Acme Suite"
+
+[setup]
+flags = ["register-uninstaller", "compress-archive", "verify-checksums", "64-bit", "bit-63"]
+options = ["restore-point", "uninstaller-without-payload"]
+automatic-mode = "off"
+status-pause = 250
+shortcut-mode = "all-users"
+uninstaller-time = 2023-02-03T04:05:06
+install-folder = "%ProgramsDir%\\Tool"
+uninstall-data-folder = "Uninstall"
+excluded-systems = ["windows-95", "windows-me"]
+administrator = "required"
+extra-space = 4096
+registry-script = "\\HKLM\\Software\\Acme"
+
+[appearance]
+title-color = "#102030"
+top-color = 255
+title-position = "bottom-center"
+stretch-mode = "tile"
+progress-position = "bottom-right"
+copyright-position = "top-right"
+copyright-text = "(c) Acme"
+
+[pages]
+greeting = "picture"
+summary = 0
+
+[texts]
+licence-files = ["licence.txt"]
+document = "%InstallDir%\\readme.txt"
+
+[batches]
+pre-install = "echo pre"
+post-install = { file = "post.bat" }
+
+[build]
+level = 3
+block-size = 2048
+file-time = 2022-01-01T00:00:00
+
+[[files]]
+source = "app/tool.exe"
+kind = "com-server"
+overwrite = "if-newer"
+flags = ["desktop-shortcut", "permanent"]
+attributes = ["read-only", "hidden"]
+shortcut-icon = "tool.ico"
+
+[[files]]
+source = "docs"
+name = "help/docs"
+time = "unset"
+
+[[files]]
+source = "app/tool.exe"
+name = "setup.msi"
+kind = "package"
+package-option = 7
+
+[[languages]]
+name = "English"
+strings = { 1 = "Hello <product>", 200 = "extra" }
+
+[[languages]]
+name = "Deutsch"
+strings = { 0 = "Einrichtung" }
+
+[[shortcuts]]
+target = "%InstallDir%\\tool.exe"
+start-menu = true
+show = "maximized"
+
+[[associations]]
+extension = ".acme"
+verb = "open"
+command = "\"%InstallDir%\\tool.exe\" \"%1\""
+default = true
+
+[[uninstall-values]]
+name = "HelpLink"
+kind = "expandable"
+data = "x"
+
+[[registry]]
+key = "\\HKCU\\Software\\Acme"
+value = "Greeting"
+type = "string"
+data = "Hello, world"
+uninstall = false
+
+[[close-programs]]
+class = "AcmeWnd"
+mode = "ask"
+phases = ["uninstall"]
+
+[[deletions]]
+path = "%InstallDir%\\*.tmp"
+condition = "size-at-least"
+value = 100
+flags = ["install", "at-restart"]
+
+[[firewall]]
+target = "8080"
+name = "Acme server"
+protocols = ["tcp", "udp"]
+
+[[firewall]]
+target = "%InstallDir%\\tool.exe"
+name = "Acme tool"
+keep = true
+)";
+
+class FullManifest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.write("app/tool.exe", "MZ tool");
+    folder.write("docs/b.txt", "bbb");
+    folder.write("docs/a.txt", "aa");
+    folder.write("docs/sub/c.txt", "c");
+    folder.write("licence.txt", "\xEF\xBB\xBF" "Licence \xE2\x82\xAC 5\n");  // UTF-8 with BOM, a euro sign
+    folder.write("post.bat", "echo post\r\n");
+    ASSERT_TRUE(folder.read(kFullManifest, manifest, errors)) << allErrors(errors);
+  }
+
+  ManifestFolder folder;
+  Manifest manifest;
+  std::vector<ManifestError> errors;
+};
+
+TEST_F(FullManifest, ProductAndOptionWords) {
+  const SetupData& s = manifest.setup;
+  EXPECT_EQ(s.productName, "Caf\xE9 Tool");  // Windows-1252
+  EXPECT_EQ(s.productVersion, "2.5.1");
+  EXPECT_EQ(s.productRegistryPath, "Acme\\Tool");
+  EXPECT_EQ(s.masterProductName, "Acme Suite");
+  // The master product sets the add-on flag by itself.
+  EXPECT_EQ(s.setupFlags, bit(2) | bit(5) | bit(32) | bit(48) | bit(63) | bit(16));
+  EXPECT_EQ(s.setupOptions, bit(1) | bit(5));
+  EXPECT_EQ(s.automaticModeChoice, 2);
+  EXPECT_EQ(s.statusPause, 250);
+  EXPECT_EQ(s.shortcutMode, 1);
+  EXPECT_EQ(s.uninstallerTime, (DateTime{2023, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(s.excludedSystems, bit(2) | bit(4));
+  EXPECT_EQ(s.administratorRequirement, 1);
+  EXPECT_EQ(s.extraSpace, 4096);
+  EXPECT_EQ(s.uninstallerFileName, "uninstall.exe");  // the default
+  EXPECT_EQ(manifest.build.compressionLevel, 3);
+  EXPECT_EQ(manifest.build.blockSize, 2048);
+}
+
+TEST_F(FullManifest, AppearancePagesTextsAndBatches) {
+  const SetupData& s = manifest.setup;
+  EXPECT_EQ(s.appearance.titleColour, 0x302010u);  // COLORREF is 0x00BBGGRR
+  EXPECT_EQ(s.appearance.topColour, 255u);
+  EXPECT_EQ(s.appearance.titlePosition, 5);
+  EXPECT_EQ(s.appearance.stretchMode, 3);
+  EXPECT_EQ(s.progressPositionCode, 16 | 2);
+  EXPECT_EQ(s.appearance.copyrightPosition, 3);
+  EXPECT_EQ(s.appearance.copyrightText, "(c) Acme");
+  EXPECT_EQ(s.pageStyles.greeting, 1);
+  EXPECT_EQ(s.pageStyles.summary, 0);
+  EXPECT_EQ(s.pageStyles.licence, 2);  // banner unless told otherwise
+  ASSERT_EQ(s.licenceTexts.size(), 1u);
+  EXPECT_EQ(s.licenceTexts[0], "Licence \x80 5\n");  // BOM dropped, euro sign 0x80
+  EXPECT_EQ(s.documentToOpen, "%InstallDir%\\readme.txt");
+  EXPECT_EQ(s.preInstallationBatch, "echo pre");
+  EXPECT_EQ(s.postInstallationBatch, "echo post\r\n");
+}
+
+TEST_F(FullManifest, FilesKeepManifestOrderAndFolderFilesAreSorted) {
+  std::vector<String> names;
+  for (const ManifestFile& f : manifest.files) names.push_back(f.record.name);
+  EXPECT_EQ(names, (std::vector<String>{"tool.exe", "help\\docs\\a.txt", "help\\docs\\b.txt",
+                                        "help\\docs\\sub\\c.txt", "setup.msi"}));
+  const FileRecord& tool = manifest.files[0].record;
+  EXPECT_EQ(tool.kind, 7);
+  EXPECT_EQ(tool.fileFlags, 1 | (4 << 2) | (1 << 5));
+  EXPECT_EQ(tool.attributes, 0x3);
+  EXPECT_EQ(tool.shortcutIcon, "tool.ico");
+  EXPECT_EQ(tool.modificationTime, (std::array<int32_t, 6>{2022, 1, 1, 0, 0, 0}));
+  const FileRecord& doc = manifest.files[1].record;
+  EXPECT_EQ(doc.attributes, -1);  // leave the attributes
+  EXPECT_EQ(doc.modificationTime, (std::array<int32_t, 6>{0, 0, 0, -1, 0, 0}));
+  EXPECT_EQ(manifest.files[1].source, folder.path("docs/a.txt"));
+  EXPECT_EQ(manifest.files[4].record.packageOption, 7);
+}
+
+TEST_F(FullManifest, LanguagesStartFromTheBuiltInEnglish) {
+  const LanguageTable& t = manifest.setup.languages;
+  EXPECT_EQ(t.languages, (std::vector<String>{"English", "Deutsch"}));
+  ASSERT_EQ(t.strings.size(), 201u);  // up to the highest code given
+  EXPECT_EQ(t.strings[1][0], "Hello <product>");
+  EXPECT_EQ(t.strings[1][1], englishString(1));  // not given in German: English
+  EXPECT_EQ(t.strings[0][1], "Einrichtung");
+  EXPECT_EQ(t.strings[0][0], englishString(0));
+  EXPECT_EQ(t.strings[200][0], "extra");
+  EXPECT_EQ(t.strings[200][1], "");  // beyond the built-in codes nothing is filled in
+}
+
+TEST_F(FullManifest, ListsBecomeTheStreamRecordsAndTexts) {
+  const SetupData& s = manifest.setup;
+  ASSERT_EQ(s.shortcuts.size(), 1u);
+  EXPECT_EQ(s.shortcuts[0].startMenu, 1);
+  EXPECT_EQ(s.shortcuts[0].showMode, 2);
+  ASSERT_EQ(s.fileAssociations.size(), 1u);
+  EXPECT_EQ(s.fileAssociations[0].options, 1);
+  EXPECT_EQ(s.fileAssociations[0].command, "\"%InstallDir%\\tool.exe\" \"%1\"");
+  ASSERT_EQ(s.uninstallKeyValues.size(), 1u);
+  EXPECT_EQ(s.uninstallKeyValues[0].kind, 2);
+  ASSERT_EQ(s.programsToClose.size(), 1u);
+  EXPECT_EQ(s.programsToClose[0].closeMode, 2);
+  EXPECT_EQ(s.programsToClose[0].phases, 2);
+  ASSERT_EQ(s.conditionalDeletions.size(), 1u);
+  EXPECT_EQ(s.conditionalDeletions[0].kind, 5);
+  EXPECT_EQ(s.conditionalDeletions[0].text, "100");
+  EXPECT_EQ(s.conditionalDeletions[0].flags, 4 | 2);
+  // The raw script first, then one record per entry; the data field holds a
+  // comma and is quoted.
+  EXPECT_EQ(s.registryScript,
+            "\\HKLM\\Software\\Acme\r\n\\HKCU\\Software\\Acme,Greeting,1,\"Hello, world\",1,0");
+  EXPECT_EQ(s.firewallExceptions, "8080;Acme server;3;0\r\n%InstallDir%\\tool.exe;Acme tool;0;1");
+}
+
+TEST(BuilderManifest, MinimalManifestGetsOneEnglishLanguage) {
+  ManifestFolder folder;
+  Manifest manifest;
+  std::vector<ManifestError> errors;
+  ASSERT_TRUE(folder.read("[product]\nname = \"P\"\n", manifest, errors)) << allErrors(errors);
+  EXPECT_EQ(manifest.setup.languages.languages, std::vector<String>{"English"});
+  EXPECT_EQ(manifest.setup.languages.strings.size(), static_cast<size_t>(kEnglishStringCount));
+  EXPECT_EQ(manifest.setup.setupFlags, 0u);
+  EXPECT_TRUE(manifest.files.empty());
+}
+
+// Each bad manifest is reported at the line of the problem with a message
+// that names it.
+struct BadManifest {
+  const char* name;
+  const char* text;
+  int line;
+  const char* message;
+};
+
+const BadManifest kBadManifests[] = {
+    {"syntax", "[product]\nname = \"P\"\nversion = \n", 3, ""},
+    {"missing product", "[setup]\nstatus-pause = 1\n", 0, "missing the table [product]"},
+    {"missing name", "[product]\nversion = \"1\"\n", 1, "missing required key 'name'"},
+    {"unknown key", "[product]\nname = \"P\"\nversoin = \"1\"\n", 3, "unknown key 'versoin' (did you mean 'version'?)"},
+    {"unknown table", "[product]\nname = \"P\"\n[setupp]\nflags = []\n", 3, "unknown key 'setupp'"},
+    {"unknown flag", "[product]\nname = \"P\"\n[setup]\nflags = [\n\"write-log\",\n\"compres-archive\"]\n", 6,
+     "unknown setup flag 'compres-archive' (did you mean 'compress-archive'?)"},
+    {"wrong type", "[product]\nname = 5\n", 2, "expected a text, found an integer"},
+    {"range", "[product]\nname = \"P\"\n[setup]\nstatus-pause = 10000\n", 4, "must be from 0 to 9999"},
+    {"colour", "[product]\nname = \"P\"\n[appearance]\ntop-color = \"blue\"\n", 4, "expected a colour"},
+    {"not windows-1252", "[product]\nname = \"P \xE2\x98\x83\"\n", 2, "Windows-1252 cannot hold"},
+    {"missing source", "[product]\nname = \"P\"\n[[files]]\nsource = \"nope.txt\"\n", 4, "no such file or folder"},
+    {"kind without folder", "[product]\nname = \"P\"\n[[files]]\nsource = \"a.txt\"\nkind = 2\n", 5,
+     "need a destination folder"},
+    {"bad name", "[product]\nname = \"P\"\n[[files]]\nsource = \"a.txt\"\nname = \"../a.txt\"\n", 4,
+     "must stay inside its folder"},
+    {"twice", "[product]\nname = \"P\"\n[[files]]\nsource = \"a.txt\"\n[[files]]\nsource = \"a.txt\"\n", 6,
+     "installed twice"},
+    {"icon without shortcut", "[product]\nname = \"P\"\n[[files]]\nsource = \"a.txt\"\nshortcut-icon = \"x.ico\"\n", 5,
+     "only stored with the flag"},
+    {"string code", "[product]\nname = \"P\"\n[[languages]]\nname = \"E\"\nstrings = { x1 = \"a\" }\n", 5,
+     "'x1' is not a string code"},
+    {"firewall separator", "[product]\nname = \"P\"\n[[firewall]]\ntarget = \"80\"\nname = \"a;b\"\n", 5,
+     "must not hold ';'"},
+    {"deletion terminator", "[product]\nname = \"P\"\n[[deletions]]\npath = \"~~THE END~~\"\n", 4,
+     "ends the list"},
+    {"too many licences", "[product]\nname = \"P\"\n[texts]\nlicence-files = [\"a.txt\",\"a.txt\",\"a.txt\","
+     "\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\","
+     "\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\"]\n", 4, "at most 20 files"},
+    {"registry value without type", "[product]\nname = \"P\"\n[[registry]]\nkey = \"\\\\HKCU\\\\X\"\nvalue = \"v\"\n",
+     3, "missing required key 'type'"},
+};
+
+class BuilderManifestErrors : public ::testing::TestWithParam<BadManifest> {};
+
+TEST_P(BuilderManifestErrors, ReportFileLineAndWhat) {
+  const BadManifest& bad = GetParam();
+  ManifestFolder folder;
+  folder.write("a.txt", "a");
+  Manifest manifest;
+  std::vector<ManifestError> errors;
+  EXPECT_FALSE(folder.read(bad.text, manifest, errors));
+  ASSERT_FALSE(errors.empty());
+  const ManifestError& first = errors.front();
+  EXPECT_EQ(first.file, folder.path("palisade.toml").string());
+  EXPECT_EQ(first.line, bad.line) << first.text();
+  EXPECT_NE(first.message.find(bad.message), std::string::npos) << first.text();
+  const std::string expectedPrefix =
+      folder.path("palisade.toml").string() + (bad.line ? ":" + std::to_string(bad.line) + ": " : ": ");
+  EXPECT_EQ(first.text().rfind(expectedPrefix, 0), 0u) << first.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BuilderManifestErrors, ::testing::ValuesIn(kBadManifests),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+TEST(BuilderManifest, ReportsEveryProblemInLineOrder) {
+  ManifestFolder folder;
+  Manifest manifest;
+  std::vector<ManifestError> errors;
+  EXPECT_FALSE(folder.read("[product]\nname = \"P\"\nbogus = 1\n[setup]\nstatus-pause = -1\n"
+                           "shortcut-mode = \"everyone\"\n",
+                           manifest, errors));
+  ASSERT_EQ(errors.size(), 3u) << allErrors(errors);
+  EXPECT_EQ(errors[0].line, 3);
+  EXPECT_EQ(errors[1].line, 5);
+  EXPECT_EQ(errors[2].line, 6);
+  EXPECT_NE(errors[2].message.find("one of: current-user, all-users"), std::string::npos);
+}
+
+TEST(BuilderManifest, ProblemsOfAStringsFileNameThatFile) {
+  ManifestFolder folder;
+  folder.write("de.toml", "0 = \"Einrichtung\"\n\n99999 = \"zu gross\"\n");
+  Manifest manifest;
+  std::vector<ManifestError> errors;
+  EXPECT_FALSE(folder.read("[product]\nname = \"P\"\n[[languages]]\nname = \"Deutsch\"\nstrings-file = \"de.toml\"\n",
+                           manifest, errors));
+  ASSERT_EQ(errors.size(), 1u) << allErrors(errors);
+  EXPECT_EQ(errors[0].file, folder.path("de.toml").string());
+  EXPECT_EQ(errors[0].line, 3);
+}
+
+TEST(BuilderManifest, AnUnreadableManifestIsReportedWithoutALine) {
+  Manifest manifest;
+  std::vector<ManifestError> errors;
+  EXPECT_FALSE(readManifest("/nonexistent/palisade.toml", manifest, errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text(), "/nonexistent/palisade.toml: cannot read the manifest");
+}
+
+TEST(BuilderManifest, TheDemoManifestReads) {
+  Manifest manifest;
+  std::vector<ManifestError> errors;
+  ASSERT_TRUE(readManifest(std::filesystem::path(PALISADE_SOURCE_DIR) / "examples/demo/palisade.toml", manifest,
+                           errors))
+      << allErrors(errors);
+  EXPECT_EQ(manifest.setup.productName, "Palisade Demo");
+  EXPECT_GE(manifest.files.size(), 4u);
+  EXPECT_EQ(manifest.setup.licenceTexts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace palisade::builder

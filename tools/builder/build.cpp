@@ -1,0 +1,103 @@
+#include "builder/build.h"
+
+#include "builder/input_files.h"
+#include "payload/archive.h"
+#include "payload/payload_header.h"
+#include "payload/pe_image.h"
+#include "payload/setup_stream.h"
+
+namespace palisade::builder {
+
+namespace {
+
+constexpr int kFlagCompressedArchive = 5;
+
+std::string megabytes(int64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MiB"; }
+
+bool readSource(const ManifestFile& file, String& bytes, std::string& error) {
+  if (readWholeFile(file.source, bytes)) return true;
+  error = "cannot read '" + file.source.string() + "'";
+  return false;
+}
+
+}  // namespace
+
+bool buildInstaller(const Manifest& manifest, std::string_view runtime, String& installer, std::string& error,
+                    const ProgressReport& progress) {
+  return buildInstaller(manifest, runtime, readSource, installer, error, progress);
+}
+
+bool buildInstaller(const Manifest& manifest, std::string_view runtime, const FileContents& contents,
+                    String& installer, std::string& error, const ProgressReport& progress) {
+  const int level = manifest.build.compressionLevel;
+
+  String decoded;
+  String reason;
+  if (!writeSetupData(manifest.setup, decoded, reason)) {
+    error = "setup data: " + reason;
+    return false;
+  }
+  uint32_t key = 0;
+  const String setupBlock = encodeSetupBlock(decoded, level, key);
+
+  // Sizes only decide whether progress is shown; a file that changes size in
+  // the meantime is read as it is then.
+  int64_t total = 0;
+  for (const ManifestFile& file : manifest.files) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file.source, ec);
+    if (!ec) total += static_cast<int64_t>(size);
+  }
+  const bool report = progress && total >= kProgressThreshold;
+  if (report) {
+    progress("archive: " + std::to_string(manifest.files.size()) + " files, " + megabytes(total));
+  }
+
+  ArchiveWriterOptions options;
+  options.compressBlocks = (manifest.setup.setupFlags >> kFlagCompressedArchive) & 1u;
+  options.compressionLevel = level;
+  options.blockSize = manifest.build.blockSize;
+  ArchiveWriter writer(options);
+  int64_t done = 0;
+  int lastPercent = 0;
+  for (const ManifestFile& file : manifest.files) {
+    String bytes;
+    if (!contents(file, bytes, error)) return false;
+    if (!writer.add(file.record, bytes, reason)) {
+      error = "'" + file.source.string() + "': " + reason;
+      return false;
+    }
+    done += static_cast<int64_t>(bytes.size());
+    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+    if (report && percent >= lastPercent + 10) {
+      lastPercent = percent - percent % 10;
+      progress("archive: " + std::to_string(std::min(percent, 100)) + "% (" + megabytes(done) + ")");
+    }
+  }
+  ArchiveImage archive;
+  if (!writer.finish(archive, reason)) {
+    error = "archive: " + reason;
+    return false;
+  }
+
+  PayloadHeader header;
+  header.setupDataKey = key;
+  header.archiveChecksum = archive.checksum;
+  header.fileSizes = archive.fileSizes;
+  String payload;
+  if (!writePayload(header, setupBlock, archive.bytes, payload, reason)) {
+    error = "payload: " + reason;
+    return false;
+  }
+  if (!appendSetupSection(runtime, payload, installer, reason)) {
+    error = "runtime executable: " + reason;
+    return false;
+  }
+  if (report) {
+    progress("installer: " + megabytes(static_cast<int64_t>(installer.size())) + ", " +
+             std::to_string(archive.blockCount) + " archive blocks");
+  }
+  return true;
+}
+
+}  // namespace palisade::builder

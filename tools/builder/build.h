@@ -1,0 +1,33 @@
+// Turning a manifest into installer bytes: the setup data and the archive
+// are written by the payload modules, put behind a payload header and
+// appended to a copy of the runtime as its ".setup" section.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "builder/manifest.h"
+#include "lib/text.h"
+
+namespace palisade::builder {
+
+// Progress lines for long builds ("archive: 40% ..."); empty: silent.
+using ProgressReport = std::function<void(const std::string& line)>;
+
+// Inputs below this many bytes build without progress lines.
+constexpr int64_t kProgressThreshold = 16 << 20;
+
+// Builds the installer: `runtime` is the runtime executable (the stub). The
+// bytes depend only on the manifest, the runtime and the input files.
+// False with a reason in `error`.
+bool buildInstaller(const Manifest& manifest, std::string_view runtime, String& installer, std::string& error,
+                    const ProgressReport& progress = {});
+
+// The content of each file, in manifest order; used when a test or a tool
+// supplies the bytes itself instead of files on disk.
+using FileContents = std::function<bool(const ManifestFile& file, String& bytes, std::string& error)>;
+bool buildInstaller(const Manifest& manifest, std::string_view runtime, const FileContents& contents,
+                    String& installer, std::string& error, const ProgressReport& progress = {});
+
+}  // namespace palisade::builder

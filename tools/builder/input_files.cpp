@@ -1,0 +1,59 @@
+#include "builder/input_files.h"
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+namespace palisade::builder {
+
+bool readWholeFile(const std::filesystem::path& path, String& bytes) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool utf8ToWindows1252(std::string_view utf8, String& out) {
+  std::u16string wide;
+  if (!utf8ToUtf16(utf8, wide)) return false;
+  return utf16ToCp1252(wide, out);
+}
+
+bool textFileToWindows1252(const String& bytes, String& out) {
+  std::u16string wide;
+  if (!utf8ToUtf16(bytes, wide)) {
+    out = bytes;  // not UTF-8: the bytes already are Windows-1252
+    return true;
+  }
+  if (!wide.empty() && wide.front() == u'\xFEFF') wide.erase(0, 1);
+  return utf16ToCp1252(wide, out);
+}
+
+DateTime dateTimeFromSeconds(int64_t secondsSinceEpoch) {
+  using namespace std::chrono;
+  const sys_seconds at{seconds{secondsSinceEpoch}};
+  const sys_days day = floor<days>(at);
+  const year_month_day ymd{day};
+  const hh_mm_ss<seconds> time{at - day};
+  DateTime out;
+  out.year = static_cast<int>(ymd.year());
+  out.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  out.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  out.hour = static_cast<int>(time.hours().count());
+  out.minute = static_cast<int>(time.minutes().count());
+  out.second = static_cast<int>(time.seconds().count());
+  return out;
+}
+
+DateTime fileModificationTime(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(path, ec);
+  if (ec) return DateTime{};
+  const auto system = std::chrono::file_clock::to_sys(written);
+  return dateTimeFromSeconds(
+      std::chrono::floor<std::chrono::seconds>(system).time_since_epoch().count());
+}
+
+}  // namespace palisade::builder

@@ -1,0 +1,115 @@
+// [[languages]]: the product's languages and their strings. Every language
+// starts from the built-in English texts, so a manifest only names the codes
+// it wants to change.
+#include <charconv>
+
+#include "builder/manifest_sections.h"
+#include "payload/english_strings.h"
+
+namespace palisade::builder {
+
+namespace {
+
+// Reads `code = "text"` pairs of `table` into `strings` (indexed by code).
+void readStrings(Diagnostics& diagnostics, const toml::table& table, const std::string& where,
+                 std::vector<String>& strings, std::vector<bool>& given) {
+  for (auto&& [key, value] : table) {
+    const std::string_view name = key.str();
+    int code = -1;
+    const auto [end, problem] = std::from_chars(name.data(), name.data() + name.size(), code);
+    if (problem != std::errc() || end != name.data() + name.size() || code < 0 ||
+        code >= kMaxLanguageStrings) {
+      diagnostics.error(key.source(), where + ": '" + std::string(name) + "' is not a string code (0 to " +
+                                          std::to_string(kMaxLanguageStrings - 1) + ")");
+      continue;
+    }
+    const auto* text = value.as_string();
+    String converted;
+    if (!text) {
+      diagnostics.error(value.source(), where + " " + std::string(name) + ": expected a text");
+      continue;
+    }
+    if (!utf8ToWindows1252(text->get(), converted) || converted.find('\0') != String::npos) {
+      diagnostics.error(value.source(), where + " " + std::string(name) +
+                                            ": the text has characters that Windows-1252 cannot hold");
+      continue;
+    }
+    if (static_cast<size_t>(code) >= strings.size()) {
+      strings.resize(code + 1);
+      given.resize(code + 1);
+    }
+    strings[code] = std::move(converted);
+    given[code] = true;
+  }
+}
+
+struct Language {
+  String name;
+  std::vector<String> strings;  // by code; only `given` entries are set
+  std::vector<bool> given;
+};
+
+void readLanguage(TableReader& t, std::vector<Language>& languages) {
+  Language language;
+  t.text("name", language.name, /*required=*/true);
+  if (const toml::node* file = t.node("strings-file")) {
+    const auto* path = file->as_string();
+    if (!path) {
+      t.invalid("strings-file", *file, "expected the path of a TOML file");
+    } else {
+      const std::filesystem::path resolved = t.diagnostics().resolve(path->get());
+      String text;
+      if (!readWholeFile(resolved, text)) {
+        t.invalid("strings-file", *file, "cannot read file '" + resolved.string() + "'");
+      } else {
+        toml::parse_result parsed = toml::parse(text, resolved.string());
+        if (!parsed) {
+          t.diagnostics().error(parsed.error().source(), std::string(parsed.error().description()));
+        } else {
+          readStrings(t.diagnostics(), parsed.table(), resolved.string(), language.strings, language.given);
+        }
+      }
+    }
+  }
+  if (const toml::node* strings = t.node("strings")) {
+    if (const toml::table* table = strings->as_table()) {
+      readStrings(t.diagnostics(), *table, t.name() + " strings", language.strings, language.given);
+    } else {
+      t.invalid("strings", *strings, "expected a table of code = \"text\"");
+    }
+  }
+  languages.push_back(std::move(language));
+}
+
+}  // namespace
+
+void readLanguages(TableReader& root, LanguageTable& table) {
+  std::vector<Language> languages;
+  eachTable(root, "languages", [&](TableReader& t) { readLanguage(t, languages); });
+  if (languages.empty()) languages.push_back(Language{"English", {}, {}});
+  if (languages.size() > static_cast<size_t>(kMaxLanguages)) {
+    root.invalid("languages", *root.node("languages"),
+                 "at most " + std::to_string(kMaxLanguages) + " languages");
+    return;
+  }
+  std::vector<String> english;
+  for (int code = 0; code < kEnglishStringCount; ++code) english.emplace_back(englishString(code));
+  size_t count = english.size();
+  for (const Language& language : languages) count = std::max(count, language.strings.size());
+
+  table.languages.clear();
+  for (const Language& language : languages) table.languages.push_back(language.name);
+  table.strings.assign(count, std::vector<String>(languages.size()));
+  for (size_t code = 0; code < count; ++code) {
+    for (size_t i = 0; i < languages.size(); ++i) {
+      const Language& language = languages[i];
+      if (code < language.given.size() && language.given[code]) {
+        table.strings[code][i] = language.strings[code];
+      } else if (code < english.size()) {
+        table.strings[code][i] = english[code];
+      }
+    }
+  }
+}
+
+}  // namespace palisade::builder

@@ -1,0 +1,383 @@
+#include "builder/toml_reader.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace palisade::builder {
+
+// ------------------------------------------------------------ diagnostics
+
+void Diagnostics::error(const toml::source_region& where, std::string message) {
+  ManifestError e;
+  e.file = where.path ? *where.path : displayName_;
+  e.line = static_cast<int>(where.begin.line);
+  e.message = std::move(message);
+  errors_.push_back(std::move(e));
+}
+
+void Diagnostics::error(std::string message) {
+  errors_.push_back(ManifestError{displayName_, 0, std::move(message)});
+}
+
+std::filesystem::path Diagnostics::resolve(std::string_view relative) const {
+  std::filesystem::path path{std::string(relative)};
+  if (path.is_absolute()) return path;
+  return baseFolder_ / path;
+}
+
+// ---------------------------------------------------------------- helpers
+
+DateTime toDateTime(const toml::date_time& value) {
+  using namespace std::chrono;
+  const sys_days day = sys_days{year{value.date.year} / month{value.date.month} / value.date.day};
+  sys_seconds at = day + hours{value.time.hour} + minutes{value.time.minute} + seconds{value.time.second};
+  if (value.offset) at -= minutes{value.offset->minutes};
+  return dateTimeFromSeconds(at.time_since_epoch().count());
+}
+
+std::string closestName(std::string_view name, const std::vector<std::string>& candidates) {
+  std::string best;
+  size_t bestDistance = SIZE_MAX;
+  for (const std::string& candidate : candidates) {
+    // Levenshtein distance, one row at a time.
+    std::vector<size_t> row(candidate.size() + 1);
+    for (size_t j = 0; j <= candidate.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= name.size(); ++i) {
+      size_t diagonal = row[0];
+      row[0] = i;
+      for (size_t j = 1; j <= candidate.size(); ++j) {
+        const size_t above = row[j];
+        const size_t cost = name[i - 1] == candidate[j - 1] ? 0 : 1;
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + cost});
+        diagonal = above;
+      }
+    }
+    if (row[candidate.size()] < bestDistance) {
+      bestDistance = row[candidate.size()];
+      best = candidate;
+    }
+  }
+  const size_t allowed = std::max<size_t>(2, name.size() / 3);
+  return bestDistance <= allowed ? best : std::string();
+}
+
+namespace {
+
+std::vector<std::string> namesOf(const NameTable& table) {
+  std::vector<std::string> names;
+  for (const NameValue& entry : table.entries) names.emplace_back(entry.name);
+  return names;
+}
+
+const char* typeName(const toml::node& node) {
+  switch (node.type()) {
+    case toml::node_type::table: return "a table";
+    case toml::node_type::array: return "a list";
+    case toml::node_type::string: return "a text";
+    case toml::node_type::integer: return "an integer";
+    case toml::node_type::floating_point: return "a number";
+    case toml::node_type::boolean: return "a boolean";
+    case toml::node_type::date: return "a date";
+    case toml::node_type::time: return "a time";
+    case toml::node_type::date_time: return "a date-time";
+    default: return "nothing";
+  }
+}
+
+}  // namespace
+
+// ----------------------------------------------------------- table reader
+
+TableReader::TableReader(Diagnostics& diagnostics, const toml::table& table, std::string name)
+    : diagnostics_(diagnostics), table_(table), name_(std::move(name)) {}
+
+const toml::node* TableReader::node(std::string_view key) {
+  known_.emplace(key);
+  return table_.get(key);
+}
+
+void TableReader::missing(std::string_view key) {
+  known_.emplace(key);
+  diagnostics_.error(table_.source(), name_ + ": missing required key '" + std::string(key) + "'");
+}
+
+void TableReader::invalid(std::string_view key, const toml::node& at, const std::string& what) {
+  diagnostics_.error(at.source(), name_ + " " + std::string(key) + ": " + what);
+}
+
+bool TableReader::convertText(std::string_view key, const toml::node& at, std::string_view utf8,
+                              String& out) {
+  String converted;
+  if (!utf8ToWindows1252(utf8, converted)) {
+    invalid(key, at, "the text has characters that Windows-1252 cannot hold");
+    return false;
+  }
+  if (converted.find('\0') != String::npos) {
+    invalid(key, at, "the text holds a NUL character");
+    return false;
+  }
+  out = std::move(converted);
+  return true;
+}
+
+bool TableReader::text(std::string_view key, String& out, bool required) {
+  const toml::node* value = node(key);
+  if (!value) {
+    if (required) missing(key);
+    return false;
+  }
+  const auto* text = value->as_string();
+  if (!text) {
+    invalid(key, *value, std::string("expected a text, found ") + typeName(*value));
+    return false;
+  }
+  if (!convertText(key, *value, text->get(), out)) return false;
+  if (required && out.empty()) {
+    invalid(key, *value, "must not be empty");
+    return false;
+  }
+  return true;
+}
+
+bool TableReader::textOrFile(std::string_view key, String& out) {
+  const toml::node* value = node(key);
+  if (!value) return false;
+  if (value->is_string()) return convertText(key, *value, value->as_string()->get(), out);
+  const toml::table* spec = value->as_table();
+  if (!spec) {
+    invalid(key, *value, std::string("expected a text or { file = \"path\" }, found ") + typeName(*value));
+    return false;
+  }
+  TableReader inner(diagnostics_, *spec, name_ + " " + std::string(key));
+  String bytes;
+  const bool ok = inner.fileBytes("file", bytes);
+  if (!inner.has("file")) inner.missing("file");
+  inner.finish();
+  if (!ok) return false;
+  if (!textFileToWindows1252(bytes, out)) {
+    invalid(key, *value, "the file's text has characters that Windows-1252 cannot hold");
+    return false;
+  }
+  if (out.find('\0') != String::npos) {
+    invalid(key, *value, "the file holds a NUL byte, which would cut the text short");
+    return false;
+  }
+  return true;
+}
+
+bool TableReader::fileBytes(std::string_view key, String& out) {
+  const toml::node* value = node(key);
+  if (!value) return false;
+  const auto* text = value->as_string();
+  if (!text || text->get().empty()) {
+    invalid(key, *value, "expected the path of a file");
+    return false;
+  }
+  const std::filesystem::path path = diagnostics_.resolve(text->get());
+  if (!readWholeFile(path, out)) {
+    invalid(key, *value, "cannot read file '" + path.string() + "'");
+    return false;
+  }
+  return true;
+}
+
+bool TableReader::boolean(std::string_view key, bool& out) {
+  const toml::node* value = node(key);
+  if (!value) return false;
+  const auto* flag = value->as_boolean();
+  if (!flag) {
+    invalid(key, *value, std::string("expected true or false, found ") + typeName(*value));
+    return false;
+  }
+  out = flag->get();
+  return true;
+}
+
+bool TableReader::integer(std::string_view key, int64_t min, int64_t max, int64_t& out) {
+  const toml::node* value = node(key);
+  if (!value) return false;
+  const auto* number = value->as_integer();
+  if (!number) {
+    invalid(key, *value, std::string("expected an integer, found ") + typeName(*value));
+    return false;
+  }
+  if (number->get() < min || number->get() > max) {
+    invalid(key, *value, "must be from " + std::to_string(min) + " to " + std::to_string(max));
+    return false;
+  }
+  out = number->get();
+  return true;
+}
+
+bool TableReader::number(std::string_view key, double& out) {
+  const toml::node* value = node(key);
+  if (!value) return false;
+  if (const auto* real = value->as_floating_point()) {
+    out = real->get();
+    return true;
+  }
+  if (const auto* whole = value->as_integer()) {
+    out = static_cast<double>(whole->get());
+    return true;
+  }
+  invalid(key, *value, std::string("expected a number, found ") + typeName(*value));
+  return false;
+}
+
+std::optional<int64_t> TableReader::nameValue(std::string_view key, const toml::node& at,
+                                              const NameTable& table, std::string_view name) {
+  if (auto value = lookupName(table, name)) return value;
+  std::string message = "unknown " + std::string(table.what) + " '" + std::string(name) + "'";
+  const std::string suggestion = closestName(name, namesOf(table));
+  if (!suggestion.empty()) {
+    message += " (did you mean '" + suggestion + "'?)";
+  } else if (table.entries.size() <= 16) {
+    message += " (one of: " + listNames(table) + ")";
+  }
+  invalid(key, at, message);
+  return std::nullopt;
+}
+
+bool TableReader::named(std::string_view key, const NameTable& table, int64_t min, int64_t max,
+                        int64_t& out) {
+  const toml::node* value = node(key);
+  if (!value) return false;
+  if (const auto* number = value->as_integer()) {
+    if (number->get() < min || number->get() > max) {
+      invalid(key, *value, "must be from " + std::to_string(min) + " to " + std::to_string(max));
+      return false;
+    }
+    out = number->get();
+    return true;
+  }
+  const auto* text = value->as_string();
+  if (!text) {
+    invalid(key, *value, std::string("expected a name or a number, found ") + typeName(*value));
+    return false;
+  }
+  const auto found = nameValue(key, *value, table, text->get());
+  if (!found) return false;
+  out = *found;
+  return true;
+}
+
+bool TableReader::bits(std::string_view key, const NameTable& table, int bitCount, uint64_t& out) {
+  const toml::node* value = node(key);
+  if (!value) return false;
+  const auto* list = value->as_array();
+  if (!list) {
+    invalid(key, *value, std::string("expected a list of names, found ") + typeName(*value));
+    return false;
+  }
+  bool ok = true;
+  uint64_t result = 0;
+  for (const toml::node& element : *list) {
+    const auto* text = element.as_string();
+    if (!text) {
+      invalid(key, element, std::string("expected a name, found ") + typeName(element));
+      ok = false;
+      continue;
+    }
+    const std::string& name = text->get();
+    int bit = -1;
+    if (name.rfind("bit-", 0) == 0 && name.size() > 4 && name.size() <= 6 &&
+        std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      bit = std::stoi(name.substr(4));
+      if (bit >= bitCount) {
+        invalid(key, element, "'" + name + "' is beyond the " + std::to_string(bitCount) + " bits");
+        ok = false;
+        continue;
+      }
+    } else if (const auto found = nameValue(key, element, table, name)) {
+      bit = static_cast<int>(*found);
+    } else {
+      ok = false;
+      continue;
+    }
+    result |= uint64_t{1} << bit;
+  }
+  if (ok) out |= result;
+  return ok;
+}
+
+bool TableReader::colour(std::string_view key, uint32_t& out) {
+  const toml::node* value = node(key);
+  if (!value) return false;
+  if (const auto* number = value->as_integer()) {
+    if (number->get() < 0 || number->get() > 0xFFFFFFFFll) {
+      invalid(key, *value, "a colour number must fit in 32 bits");
+      return false;
+    }
+    out = static_cast<uint32_t>(number->get());
+    return true;
+  }
+  const auto* text = value->as_string();
+  const std::string digits = text && text->get().size() == 7 && text->get()[0] == '#'
+                                 ? text->get().substr(1)
+                                 : std::string();
+  const bool hex = digits.size() == 6 && std::all_of(digits.begin(), digits.end(), [](char c) {
+                     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+                   });
+  if (!hex) {
+    invalid(key, *value, "expected a colour \"#RRGGBB\" or a COLORREF number");
+    return false;
+  }
+  const uint32_t rgb = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+  // COLORREF is 0x00BBGGRR.
+  out = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+  return true;
+}
+
+bool TableReader::dateTime(std::string_view key, DateTime& out) {
+  const toml::node* value = node(key);
+  if (!value) return false;
+  if (const auto* stamp = value->as_date_time()) {
+    out = toDateTime(stamp->get());
+    return true;
+  }
+  if (const auto* date = value->as_date()) {
+    out = toDateTime(toml::date_time{date->get(), toml::time{0, 0, 0, 0}});
+    return true;
+  }
+  invalid(key, *value, std::string("expected a date-time such as 2024-05-01T12:00:00, found ") + typeName(*value));
+  return false;
+}
+
+bool TableReader::textList(std::string_view key, std::vector<String>& out) {
+  const toml::node* value = node(key);
+  if (!value) return false;
+  const auto* list = value->as_array();
+  if (!list) {
+    invalid(key, *value, std::string("expected a list of texts, found ") + typeName(*value));
+    return false;
+  }
+  bool ok = true;
+  std::vector<String> result;
+  for (const toml::node& element : *list) {
+    const auto* text = element.as_string();
+    String converted;
+    if (!text) {
+      invalid(key, element, std::string("expected a text, found ") + typeName(element));
+      ok = false;
+    } else if (convertText(key, element, text->get(), converted)) {
+      result.push_back(std::move(converted));
+    } else {
+      ok = false;
+    }
+  }
+  if (ok) out = std::move(result);
+  return ok;
+}
+
+void TableReader::finish() {
+  std::vector<std::string> known(known_.begin(), known_.end());
+  for (auto&& [key, value] : table_) {
+    if (known_.count(key.str())) continue;
+    std::string message = name_ + ": unknown key '" + std::string(key.str()) + "'";
+    const std::string suggestion = closestName(key.str(), known);
+    if (!suggestion.empty()) message += " (did you mean '" + suggestion + "'?)";
+    diagnostics_.error(key.source(), message);
+  }
+}
+
+}  // namespace palisade::builder

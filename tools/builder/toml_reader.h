@@ -1,0 +1,124 @@
+// Typed, checked access to the tables of a TOML document, for the manifest
+// reader only. Every problem becomes a ManifestError with the file and line
+// of the value (or of its table when the value is missing); reading goes on
+// so that one run reports every problem.
+#pragma once
+
+#define TOML_EXCEPTIONS 0
+#define TOML_ENABLE_FORMATTERS 0
+#include <toml++/toml.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "builder/input_files.h"
+#include "builder/manifest.h"
+#include "builder/names.h"
+#include "lib/text.h"
+#include "payload/setup_data.h"
+
+namespace palisade::builder {
+
+class Diagnostics {
+ public:
+  Diagnostics(std::string displayName, std::filesystem::path baseFolder)
+      : displayName_(std::move(displayName)), baseFolder_(std::move(baseFolder)) {}
+
+  void error(const toml::source_region& where, std::string message);
+  // A problem of the manifest as a whole (no line).
+  void error(std::string message);
+
+  const std::filesystem::path& baseFolder() const { return baseFolder_; }
+  const std::string& displayName() const { return displayName_; }
+  // A path of the manifest, as shown in messages and as opened.
+  std::filesystem::path resolve(std::string_view relative) const;
+
+  bool ok() const { return errors_.empty(); }
+  std::vector<ManifestError>& errors() { return errors_; }
+
+ private:
+  std::string displayName_;
+  std::filesystem::path baseFolder_;
+  std::vector<ManifestError> errors_;
+};
+
+// A date-time value from a TOML date-time or date (UTC when an offset is given).
+DateTime toDateTime(const toml::date_time& value);
+
+// One table of the manifest. Each accessor marks its key as known; finish()
+// reports the keys nobody asked for. An absent key leaves `out` unchanged
+// and returns false; a key of the wrong type or value is reported and also
+// returns false.
+class TableReader {
+ public:
+  TableReader(Diagnostics& diagnostics, const toml::table& table, std::string name);
+
+  const toml::table& table() const { return table_; }
+  const std::string& name() const { return name_; }
+  Diagnostics& diagnostics() { return diagnostics_; }
+
+  // The raw node (marked as known); nullptr when absent.
+  const toml::node* node(std::string_view key);
+  bool has(std::string_view key) const { return table_.contains(key); }
+  // Reports a missing required key at the table's line.
+  void missing(std::string_view key);
+  // Reports a problem with `key` at its value's line.
+  void invalid(std::string_view key, const toml::node& at, const std::string& what);
+
+  bool text(std::string_view key, String& out, bool required = false);
+  // A text given inline or as { file = "path" } (read as a text file).
+  bool textOrFile(std::string_view key, String& out);
+  // The bytes of the file named by the key's value.
+  bool fileBytes(std::string_view key, String& out);
+  bool boolean(std::string_view key, bool& out);
+  bool integer(std::string_view key, int64_t min, int64_t max, int64_t& out);
+  bool number(std::string_view key, double& out);
+  // A name of `table` or a number in min..max.
+  bool named(std::string_view key, const NameTable& table, int64_t min, int64_t max, int64_t& out);
+  // A list of names of a bit table (or "bit-N"), OR-ed into `out`.
+  bool bits(std::string_view key, const NameTable& table, int bitCount, uint64_t& out);
+  // "#RRGGBB" or a COLORREF number.
+  bool colour(std::string_view key, uint32_t& out);
+  bool dateTime(std::string_view key, DateTime& out);
+  // A list of texts (each through utf8ToWindows1252).
+  bool textList(std::string_view key, std::vector<String>& out);
+
+  template <typename T>
+  bool integerAs(std::string_view key, int64_t min, int64_t max, T& out) {
+    int64_t value = 0;
+    if (!integer(key, min, max, value)) return false;
+    out = static_cast<T>(value);
+    return true;
+  }
+  template <typename T>
+  bool namedAs(std::string_view key, const NameTable& table, int64_t min, int64_t max, T& out) {
+    int64_t value = 0;
+    if (!named(key, table, min, max, value)) return false;
+    out = static_cast<T>(value);
+    return true;
+  }
+
+  // Reports every key that no accessor asked for.
+  void finish();
+
+ private:
+  bool convertText(std::string_view key, const toml::node& at, std::string_view utf8, String& out);
+  std::optional<int64_t> nameValue(std::string_view key, const toml::node& at,
+                                   const NameTable& table, std::string_view name);
+
+  Diagnostics& diagnostics_;
+  const toml::table& table_;
+  std::string name_;
+  std::set<std::string, std::less<>> known_;
+};
+
+// "did you mean" help for a misspelt name: the closest entry of `candidates`
+// within a small edit distance, or empty.
+std::string closestName(std::string_view name, const std::vector<std::string>& candidates);
+
+}  // namespace palisade::builder
