@@ -51,6 +51,9 @@ struct InstallState {
   // The Windows folder, which replaces "<os>" in the default installation
   // folder and in the language strings; set before the setup data is read.
   String windowsFolder;
+  // WOW64 file-system redirection as it was before a 64-bit product switched
+  // it off while the setup data was read; reverted at the end of the run.
+  void* wow64Redirection = nullptr;
 
   // ---- Payload (payload/payload_win.cpp) ----
   // Where the own ".setup" section lies and what its header says; the

@@ -31,6 +31,8 @@ struct LanguageTable {
   std::vector<std::vector<String>> strings;
   // Position of the chosen language in `languages` (installation state).
   int languageIndex = 0;
+
+  bool operator==(const LanguageTable&) const = default;
 };
 
 // The codes the uninstaller needs, in the order Uninstall.DAT keeps them

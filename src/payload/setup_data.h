@@ -256,6 +256,8 @@ struct SetupData {
 
   // ---- Language strings (fields 60 to 62) ----
   LanguageTable languages;
+
+  bool operator==(const SetupData&) const = default;
 };
 
 }  // namespace palisade

@@ -83,4 +83,16 @@ String encodeSetupBlock(std::string_view decoded, int level, uint32_t& key);
 // not checked here; readSetupData does that after field 7.
 bool decodeSetupBlock(String& block, uint32_t key);
 
+#ifdef _WIN32
+// The hooks of the running installer: the version facts of this Windows and
+// the WOW64 switch for a 64-bit product (its previous state is kept in
+// state.wow64Redirection for the end of the run). It also sets
+// state.windowsFolder. The caller adds createBackgroundWindow.
+SetupReadHooks windowsSetupReadHooks(InstallState& state, uint32_t key);
+
+// readSetupData for the running installer: a damaged stream ends the run
+// with the corruption report, a failed WOW64 switch with its own message.
+void readInstallerSetupData(MemoryStream& stream, InstallState& state, const SetupReadHooks& hooks);
+#endif
+
 }  // namespace palisade
