@@ -229,7 +229,7 @@ bool decompress(String& data) {
   // expand to it; a small input claiming a huge length starts smaller and
   // grows as it really produces bytes, so a hostile header cannot make us
   // allocate gigabytes before the stream fails.
-  const uint64_t initial = std::max<uint64_t>(uint64_t(1) << 20, uint64_t(data.size()) * 8);
+  const uint64_t initial = std::max<uint64_t>(uint64_t(1) << 16, uint64_t(data.size()) * 8);
   Output out(total, initial);
   BitReader bits(in, in + data.size());
   bits.seek(64);

@@ -474,7 +474,7 @@ void parseOptimal(const uint8_t* data, size_t size, const Level& level, Emitter&
     uint32_t distance;  // 0: literal or byte run (run when length >= kMinRun)
     uint32_t literals;  // literals at the end of the cheapest path here
   };
-  std::vector<Node> nodes(kStretch + 1);
+  std::vector<Node> nodes(std::min(kStretch, size) + 1);
   std::vector<Candidate> found;
   std::vector<Node> path;
 
