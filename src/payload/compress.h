@@ -18,8 +18,8 @@ namespace palisade {
 //   6     two-step lazy evaluation over hash chains of 64
 //   7..8  optimal parse by bit price over binary-tree match candidates
 //   9     the same with deeper search, longer matches and a 16 MiB window:
-//         smallest output, slowest (and about 160 MiB of tables on large
-//         inputs; the tables never exceed what the input's size needs)
+//         smallest output, slowest (about 130 MiB of tables for inputs of
+//         16 MiB or more; tables are sized down to smaller inputs)
 // Inputs longer than 2^31 - 1 bytes cannot be described by the image's
 // length field: the result is then empty (and does not decompress).
 String compress(std::string_view data, int level);

@@ -325,6 +325,22 @@ TEST_P(RoundTrip, EveryInputComesBack) {
 INSTANTIATE_TEST_SUITE_P(Codec, RoundTrip, ::testing::Range(0, 11),
                          [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
 
+TEST(Codec, EveryTruncatedImageFailsUntouched) {
+  // Literal runs, byte runs and references of all sizes; the writer sends no
+  // whole byte that the last token does not need, so every shorter image
+  // lacks bits.
+  String text = wordSoup(3000, 11) + String(500, '\0') + randomBytes(300, 4) + wordSoup(1000, 11);
+  for (int level : {1, 9}) {
+    const String packed = compress(text, level);
+    for (size_t n = 0; n < packed.size(); ++n) {
+      String cut = packed.substr(0, n);
+      const String before = cut;
+      ASSERT_FALSE(decompress(cut)) << "level " << level << ", " << n << " of " << packed.size() << " bytes";
+      ASSERT_EQ(cut, before);
+    }
+  }
+}
+
 TEST(Codec, CompressedImageStartsWithHeader) {
   String packed = compress("hello", 5);
   ASSERT_GE(packed.size(), 8u);
