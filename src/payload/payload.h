@@ -1,15 +1,55 @@
-// Reading the payload of the own executable.
+// Reading the payload of the own executable, and taking its archive apart
+// (the Windows side; the byte work is in pe_image, payload_header,
+// payload_reader and archive).
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include "app/install_state.h"
+#include "payload/archive.h"
 
 namespace palisade {
 
 #ifdef _WIN32
 class File;
-// Locates the ".setup" section and reads the payload header, the setup data
-// and the language table; a damaged payload ends the run with its code.
+
+// Finds the ".setup" section of `ownFile`, checks the payload header, decodes
+// and reads the setup data into `state`, then builds the uninstaller image.
+// A file without the section ends the run with the "no installation data"
+// stop, a newer payload with the version stop, damage with the corruption
+// report and its code. Returns only when all of it is sound.
 void readInstallerPayload(InstallState& state, File& ownFile);
+
+// What the archive stage shows while it works; empty members do nothing.
+struct ArchiveStatus {
+  std::function<void(int code)> showStatus;    // language string `code` as the status line
+  std::function<void(int position)> setProgress;
+  std::function<void()> waitStatusPause;       // the setup data's status pause
+};
+
+// The archive of a run, from openArchive to closeArchive.
+struct ArchiveSession {
+  ArchiveStatus status;
+  String fileBuffer;  // the archive read from the file (archive source other than 0)
+  std::optional<ArchiveReader> reader;
+  FileRecord record;
+};
+
+// Locates the archive by the setup data's archive source (in place in the
+// loaded image, or read from `ownFile`), checks its size (46) and checksum
+// (55). Returns only on success.
+void openArchive(InstallState& state, File& ownFile, ArchiveSession& session);
+// Record `index` (0 to file count - 1, in turn), checked; valid until the next
+// call. Damage ends the run with its code.
+const FileRecord& nextRecord(InstallState& state, ArchiveSession& session, int index);
+// The end checks after the last record (80, 83).
+void closeArchive(InstallState& state, ArchiveSession& session);
+
+// Opens the archive, takes and checks every record and closes it, installing
+// nothing: the archive checks of a run whose file stage has nothing to do
+// with the records.
+void walkArchive(InstallState& state, File& ownFile);
 #endif
 
 }  // namespace palisade

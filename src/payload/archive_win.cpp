@@ -1,0 +1,81 @@
+#include <windows.h>
+
+#include "app/fatal.h"
+#include "lib/file.h"
+#include "payload/corrupt.h"
+#include "payload/payload.h"
+#include "payload/payload_win.h"
+#include "ui/messages.h"
+
+namespace palisade {
+
+namespace {
+
+void show(const ArchiveStatus& status, int code, int position) {
+  if (status.showStatus) status.showStatus(code);
+  if (status.setProgress) status.setProgress(position);
+}
+
+void pause(const ArchiveStatus& status) {
+  if (status.waitStatusPause) status.waitStatusPause();
+}
+
+}  // namespace
+
+void openArchive(InstallState& state, File& ownFile, ArchiveSession& session) {
+  const ArchiveStatus& status = session.status;
+  show(status, 8, 2);
+  std::string_view archive;
+  if (state.setup.archiveSource == 0) {
+    // In place: the loaded section holds the payload, the archive at its end.
+    int64_t available = imageArchiveBytesAvailable(state.payloadLength, state.archiveOffset,
+                                                   state.payloadImageBytes);
+    if (int code = checkArchiveSize(available, state.archiveLength)) corrupt(state, code);
+    archive = std::string_view(reinterpret_cast<const char*>(state.payloadImage) + state.archiveOffset,
+                               static_cast<size_t>(state.archiveLength));
+  } else {
+    // From the file: everything from the archive's position to the end of
+    // the file must be the archive.
+    FileSource file(ownFile);
+    int64_t position = int64_t{state.payloadRawOffset} + state.archiveOffset;
+    if (int code = checkArchiveSize(file.size() - position, state.archiveLength)) corrupt(state, code);
+    session.fileBuffer.assign(static_cast<size_t>(state.archiveLength), '\0');
+    if (!file.readAt(position, session.fileBuffer.data(), state.archiveLength))
+      fatalStop("Error code 2: failed to read archive data\r\nsize=%d pos=%d", state.archiveLength,
+                static_cast<int>(position));
+    archive = session.fileBuffer;
+  }
+  pause(status);
+  show(status, 62, 21);
+  if (int code = checkArchiveChecksum(archive, state.archiveChecksum)) corrupt(state, code);
+  pause(status);
+  show(status, 54, 26);
+  session.reader.emplace(archive, state.fileSizes, state.setupFlag(5), state.setupFlag(32));
+  session.reader->setBlockHook([&session] {
+    if (session.status.showStatus) session.status.showStatus(29);
+  });
+}
+
+const FileRecord& nextRecord(InstallState& state, ArchiveSession& session, int index) {
+  if (!session.reader) PALISADE_INTERNAL_FATAL();
+  if (int code = session.reader->nextRecord(index, session.record)) corrupt(state, code);
+  if (session.status.setProgress) session.status.setProgress(archiveProgress(index, state.fileCount));
+  processMessages();
+  return session.record;
+}
+
+void closeArchive(InstallState& state, ArchiveSession& session) {
+  if (!session.reader) PALISADE_INTERNAL_FATAL();
+  if (int code = session.reader->close()) corrupt(state, code);
+  session.reader.reset();
+  session.fileBuffer = String();
+}
+
+void walkArchive(InstallState& state, File& ownFile) {
+  ArchiveSession session;
+  openArchive(state, ownFile, session);
+  for (int index = 0; index < state.fileCount; ++index) nextRecord(state, session, index);
+  closeArchive(state, session);
+}
+
+}  // namespace palisade
