@@ -52,11 +52,7 @@ ArchiveReader::ArchiveReader(std::string_view archive, std::vector<int32_t> file
       compressed_(compressedBlocks),
       verifyBlocks_(verifyBlockChecksums) {}
 
-int64_t ArchiveReader::queuedBytes() const {
-  int64_t total = -queueReadPosition_;
-  for (const String& block : queue_) total += static_cast<int64_t>(block.size());
-  return total;
-}
+int64_t ArchiveReader::queuedBytes() const { return queued_; }
 
 void ArchiveReader::dropTakenBlocks() {
   while (!queue_.empty() && queueReadPosition_ >= static_cast<int64_t>(queue_.front().size())) {
@@ -85,6 +81,7 @@ void ArchiveReader::take(int64_t n, String& out) {
     int64_t part = std::min<int64_t>(n, static_cast<int64_t>(front.size()) - queueReadPosition_);
     out.append(front, static_cast<size_t>(queueReadPosition_), static_cast<size_t>(part));
     queueReadPosition_ += part;
+    queued_ -= part;
     n -= part;
     dropTakenBlocks();
   }
@@ -102,6 +99,7 @@ int ArchiveReader::readBlock() {
   String block(archive_.substr(static_cast<size_t>(cursor_ + kBlockHeader), static_cast<size_t>(stored)));
   if (verifyBlocks_ && checksum(block) != expected) return Corrupt::BlockChecksum;
   if (compressed_ && !decompress(block)) return Corrupt::BlockDecompress;
+  queued_ += static_cast<int64_t>(block.size());
   queue_.push_back(std::move(block));
   cursor_ += kBlockHeader + stored;
   ++blocksRead_;
@@ -119,11 +117,13 @@ int ArchiveReader::nextRecord(int index, FileRecord& record) {
   std::string_view bytes;
   const String& front = queue_.front();
   queueReadPosition_ += 4;
+  queued_ -= 4;
   if (static_cast<int64_t>(front.size()) - queueReadPosition_ >= length) {
     // Inside one block: read in place.
     bytes = std::string_view(front).substr(static_cast<size_t>(queueReadPosition_),
                                            static_cast<size_t>(length));
     queueReadPosition_ += length;
+    queued_ -= length;
   } else {
     dropTakenBlocks();
     take(length, record_);

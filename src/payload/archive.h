@@ -95,6 +95,7 @@ class ArchiveReader {
   int64_t cursor_ = 0;
   std::deque<String> queue_;
   int64_t queueReadPosition_ = 0;  // inside queue_.front()
+  int64_t queued_ = 0;             // bytes in the queue not yet taken
   String record_;                  // the current record, when it spans blocks
   int blocksRead_ = 0;
 };
