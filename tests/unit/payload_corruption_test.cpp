@@ -26,21 +26,6 @@ struct RunOptions {
   bool fromFile = false;    // archive source other than 0
 };
 
-// Reads of [from, to) fail, as an unreadable disk would make them.
-class FlakySource : public ByteSource {
- public:
-  FlakySource(const String& bytes, int64_t from, int64_t to) : inner_(bytes), from_(from), to_(to) {}
-  int64_t size() override { return inner_.size(); }
-  bool readAt(int64_t offset, void* buffer, int64_t length) override {
-    if (offset < to_ && offset + length > from_) return false;
-    return inner_.readAt(offset, buffer, length);
-  }
-
- private:
-  MemorySource inner_;
-  int64_t from_, to_;
-};
-
 // The runtime's order: payload, uninstaller image, archive check, records,
 // end checks. Returns the first code, or 0 with the records' names.
 int readInstaller(ByteSource& file, const RunOptions& options, std::vector<String>* names = nullptr) {
@@ -205,7 +190,7 @@ TEST(PayloadCorruption, EveryCodeFromOneDamage) {
     int64_t size = int64_t(installer.size());
     int64_t from = c.failFrom < 0 ? size + c.failFrom : c.failFrom;
     int64_t to = c.failTo < 0 ? size + c.failTo : c.failTo;
-    FlakySource file(installer, from, to);
+    FailingSource file(installer, from, to);
     EXPECT_EQ(readInstaller(file, c.options), c.code) << c.name;
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/text.h"
+#include "payload/payload_source.h"
 
 namespace palisade::testing {
 
@@ -37,6 +38,23 @@ inline String patternBytes(size_t n, uint32_t seed) {
   }
   return out;
 }
+
+// A file whose reads of [failFrom, failTo) fail, as an unreadable disk
+// would make them.
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(const String& bytes, int64_t failFrom, int64_t failTo)
+      : inner_(bytes), failFrom_(failFrom), failTo_(failTo) {}
+  int64_t size() override { return inner_.size(); }
+  bool readAt(int64_t offset, void* buffer, int64_t length) override {
+    if (offset < failTo_ && offset + length > failFrom_) return false;
+    return inner_.readAt(offset, buffer, length);
+  }
+
+ private:
+  MemorySource inner_;
+  int64_t failFrom_, failTo_;
+};
 
 struct FakeSection {
   String name;  // up to 8 bytes

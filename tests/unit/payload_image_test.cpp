@@ -40,22 +40,6 @@ PayloadLocation locate(const String& file, PayloadSearchResult* outcome = nullpt
   return location;
 }
 
-// Reads of one range fail, as an unreadable disk would make them.
-class FailingSource : public ByteSource {
- public:
-  FailingSource(const String& bytes, int64_t failFrom, int64_t failTo)
-      : inner_(bytes), failFrom_(failFrom), failTo_(failTo) {}
-  int64_t size() override { return inner_.size(); }
-  bool readAt(int64_t offset, void* buffer, int64_t length) override {
-    if (offset < failTo_ && offset + length > failFrom_) return false;
-    return inner_.readAt(offset, buffer, length);
-  }
-
- private:
-  MemorySource inner_;
-  int64_t failFrom_, failTo_;
-};
-
 TEST(PayloadImage, AppendedSectionIsFoundWithItsPayload) {
   for (bool pe32plus : {false, true}) {
     SCOPED_TRACE(pe32plus ? "PE32+" : "PE32");
