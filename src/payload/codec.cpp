@@ -72,7 +72,8 @@ class BitReader {
   // field must fit in what is left.
   template <unsigned base, unsigned step>
   bool readNum(uint64_t& value) {
-    refill();
+    // Refills only when needed: they cost more than the short fields do.
+    if (count < 32) refill();
     if (count < 2) return false;  // after a refill, fewer than 2 buffered means fewer than 2 left
     unsigned ones = unsigned(std::countr_one(buf));
     uint64_t width;
@@ -99,8 +100,10 @@ class BitReader {
       width = base + uint64_t(step) * total;
     }
     if (width > 32) width = 32;
-    refill();
-    if (count < width) return false;  // buffered bits are all that is left
+    if (count < width) {
+      refill();
+      if (count < width) return false;  // buffered bits are all that is left
+    }
     value = buf & ((uint64_t(1) << width) - 1);
     consume(unsigned(width));
     return true;
