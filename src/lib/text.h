@@ -9,8 +9,13 @@
 
 // printf-style format checking. mingw-w64 builds use its C99-conforming
 // printf (__USE_MINGW_ANSI_STDIO), so the GNU rules apply there too.
+#if defined(__clang__)
+#define PALISADE_PRINTF(formatIndex, firstArgument) \
+  __attribute__((format(printf, formatIndex, firstArgument)))
+#else
 #define PALISADE_PRINTF(formatIndex, firstArgument) \
   __attribute__((format(gnu_printf, formatIndex, firstArgument)))
+#endif
 
 namespace palisade {
 
