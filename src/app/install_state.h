@@ -79,6 +79,19 @@ struct InstallState {
   String uninstallerImage;
   int64_t uninstallerSize = 0;
 
+  // ---- Folders and variables (engine/folders_install, engine/variables) ----
+  // The installation folder is installationFolder above (/d, then the folder
+  // rules, then the destination page). The shared, start-menu and default
+  // installation folders are resolved in place in `setup` (sharedFolder is
+  // %SharedDir%, empty when the product has none).
+  String oldVersion;           // %OldVersion%: DisplayVersion of the previous installation
+  String uninstallDataFolder;  // %UninstallDir%: fixed after the wizard
+  // The previous installation, from the product's Uninstall key.
+  bool previousInstallationFound = false;
+  String previousInstallLocation;  // InstallLocation
+  String previousSharedFiles;      // SharedFiles
+  String previousStartMenu;        // ProductStartMenu
+
   // ---- Uninstall data (uninstall/uninstall_data) ----
   // The removal list and the lines the stages record for Uninstall.DAT.
   UninstallRecords uninstall;

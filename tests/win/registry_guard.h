@@ -1,0 +1,83 @@
+// Test helpers that change a registry value or key of the Wine prefix for
+// one test and put it back as it was when the test ends.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "lib/text.h"
+
+namespace testsupport {
+
+// Remembers a value (or that it was missing) and restores it on destruction.
+class SavedRegistryValue {
+ public:
+  SavedRegistryValue(HKEY root, std::string subkey, std::string name)
+      : root_(root), subkey_(std::move(subkey)), name_(std::move(name)) {
+    HKEY key;
+    if (RegOpenKeyExA(root_, subkey_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    keyExisted_ = true;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name_.c_str(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
+      data_.assign(size, '\0');
+      existed_ = RegQueryValueExA(key, name_.c_str(), nullptr, &type_, reinterpret_cast<BYTE*>(data_.data()),
+                                  &size) == ERROR_SUCCESS;
+      data_.resize(size);
+    }
+    RegCloseKey(key);
+  }
+  ~SavedRegistryValue() {
+    if (!keyExisted_) {
+      RegDeleteTreeA(root_, subkey_.c_str());
+      return;
+    }
+    HKEY key;
+    if (RegOpenKeyExA(root_, subkey_.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    if (existed_)
+      RegSetValueExA(key, name_.c_str(), 0, type_, reinterpret_cast<const BYTE*>(data_.data()), data_.size());
+    else
+      RegDeleteValueA(key, name_.c_str());
+    RegCloseKey(key);
+  }
+  SavedRegistryValue(const SavedRegistryValue&) = delete;
+  SavedRegistryValue& operator=(const SavedRegistryValue&) = delete;
+
+  bool set(const std::string& text, DWORD type = REG_SZ) {
+    HKEY key;
+    if (RegCreateKeyExA(root_, subkey_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      return false;
+    const LONG result =
+        RegSetValueExA(key, name_.c_str(), 0, type, reinterpret_cast<const BYTE*>(text.c_str()), text.size() + 1);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+  }
+  void remove() {
+    HKEY key;
+    if (RegOpenKeyExA(root_, subkey_.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, name_.c_str());
+    RegCloseKey(key);
+  }
+
+ private:
+  HKEY root_;
+  std::string subkey_;
+  std::string name_;
+  bool keyExisted_ = false;
+  bool existed_ = false;
+  DWORD type_ = REG_SZ;
+  std::string data_;
+};
+
+// A text value read outside the layer; empty when missing.
+inline std::string registryText(HKEY root, const std::string& subkey, const std::string& name) {
+  char buffer[4096];
+  DWORD size = sizeof(buffer);
+  if (RegGetValueA(root, subkey.c_str(), name.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                   nullptr, buffer, &size) != ERROR_SUCCESS)
+    return std::string();
+  return std::string(buffer);
+}
+
+}  // namespace testsupport
