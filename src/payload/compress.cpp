@@ -189,6 +189,23 @@ struct Candidate {
   uint32_t distance;
 };
 
+// Bytes that repeat with a short period (UTF-16 text, fill patterns) match
+// their nearest copy only as far as the period, since a copy may not overlap
+// itself. Any multiple of the period back holds the same bytes, so doubling
+// the distance doubles the copy, as far back as the repetition goes.
+// `period` is the distance of the nearest candidate; returns length 0 when
+// the bytes at `pos` do not repeat at it.
+Candidate periodicMatch(const uint8_t* data, size_t pos, size_t limit, size_t period, size_t maxDistance) {
+  Candidate best{0, 0};
+  for (size_t distance = period; distance != 0 && distance <= pos && distance <= maxDistance; distance *= 2) {
+    size_t cap = std::min(limit, distance);
+    size_t length = commonLength(data + pos - distance, data + pos, cap);
+    if (distance >= kMinMatch && length > best.length) best = {uint32_t(length), uint32_t(distance)};
+    if (length < cap || cap == limit) break;
+  }
+  return best;
+}
+
 // Hash chains over 4-byte prefixes. The chain links live in a ring as long
 // as the window, so a link older than the window is recognised and ends the
 // walk. A back reference may not overlap what it writes, so every candidate
@@ -228,11 +245,13 @@ class HashChains {
     const uint8_t* cur = data_ + pos;
     uint32_t next = head_[hash(pos)];
     size_t bestLength = kMinMatch - 1;
+    size_t nearest = 0;
     while (next != 0 && depth-- > 0) {
       size_t cand = next - 1;
       size_t distance = pos - cand;
       if (distance > window_ - 1 || cand >= pos) break;
       next = prev_[cand & (window_ - 1)];
+      if (nearest == 0) nearest = distance;
       if (distance < kMinMatch) continue;
       size_t cap = std::min(limit, distance);
       if (cap <= bestLength) continue;
@@ -243,6 +262,14 @@ class HashChains {
         best = {uint32_t(length), uint32_t(distance)};
         if (length >= nice) break;
       }
+    }
+    // A match cut short by its own distance repeats with that period.
+    size_t period = best.length != 0 && best.length == best.distance && bestLength < limit ? best.distance
+                    : bestLength < nice                                ? nearest
+                                                                       : 0;
+    if (period != 0) {
+      Candidate periodic = periodicMatch(data_, pos, limit, period, window_ - 1);
+      if (periodic.length > bestLength) best = periodic;
     }
     return best;
   }
@@ -293,6 +320,17 @@ class BinaryTree {
     out.clear();
     walk(pos, &out);
     next_ = pos + 1;
+    // The tree keeps one position of a run of identical strings, so inside
+    // a repetition it offers only the nearest copy: try its multiples.
+    // A match cut short by its own distance repeats with that period.
+    size_t longest = out.empty() ? kMinMatch - 1 : out.back().length;
+    size_t period = !out.empty() && longest == out.back().distance && longest < size_ - pos ? longest
+                    : longest < nice_                                                     ? nearest_
+                                                                                          : 0;
+    if (period != 0) {
+      Candidate periodic = periodicMatch(data_, pos, size_ - pos, period, window_ - 1);
+      if (periodic.length > longest) out.push_back(periodic);
+    }
   }
 
   // Inserts the positions before `to` not inserted yet. Inside a long byte
@@ -309,6 +347,7 @@ class BinaryTree {
   uint32_t hash(size_t pos) const { return (load32(data_ + pos) * 2654435761u) >> hashShift_; }
 
   void walk(size_t pos, std::vector<Candidate>* out) {
+    nearest_ = 0;
     size_t avail = size_ - pos;
     if (avail < kMinMatch) return;
     size_t limit = std::min(avail, nice_);
@@ -329,6 +368,7 @@ class BinaryTree {
         return;
       }
       size_t cand = node - 1;
+      if (nearest_ == 0) nearest_ = distance;
       uint32_t* pair = &children_[2 * (cand & (window_ - 1))];
       const uint8_t* other = data_ + cand;
       size_t length = std::min(aboveLength, belowLength);
@@ -365,6 +405,7 @@ class BinaryTree {
   unsigned depth_;
   size_t nice_;
   size_t next_ = 0;
+  size_t nearest_ = 0;  // distance of the last walk's first candidate
   unsigned hashShift_;
   size_t window_;
   std::vector<uint32_t> head_;
@@ -510,10 +551,10 @@ void parseOptimal(const uint8_t* data, size_t size, const Level& level, Emitter&
       }
       tree.matches(pos, found);
       if (!found.empty() && found.back().length >= level.nice) {
-        // The tree looks no further than `nice`: extend the match in full.
-        size_t distance = found.back().distance;
-        size_t length = commonLength(data + pos - distance, data + pos, std::min(limit, distance));
-        forced = {length, distance, 0};
+        // The tree looks no further than `nice`: extend the match in full,
+        // over multiples of its distance when it repeats with that period.
+        Candidate full = periodicMatch(data, pos, limit, found.back().distance, pos);
+        forced = {full.length, full.distance, 0};
         stop = j;
         break;
       }

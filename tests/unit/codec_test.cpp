@@ -356,8 +356,17 @@ TEST(Codec, CompressesWhatRepeats) {
   const String zeros(1 << 20, '\0');
   const String soup = wordSoup(200000, 9);
   const String noise = randomBytes(65536, 5);
-  for (int level : {1, 5, 9}) {
+  // Copies may not overlap, so a short period is sent as copies of doubling
+  // length from doubling distances: a few dozen tokens for a megabyte.
+  String periodic;
+  while (periodic.size() < (1u << 20)) periodic += String("P\0", 2);
+  String pattern = randomBytes(24, 6);
+  String wide;
+  while (wide.size() < (1u << 20)) wide += pattern;
+  for (int level : {1, 5, 7, 9}) {
     EXPECT_LT(compress(zeros, level).size(), 64u) << level;
+    EXPECT_LT(compress(periodic, level).size(), 400u) << level;
+    EXPECT_LT(compress(wide, level).size(), 400u) << level;
     EXPECT_LT(compress(soup, level).size(), soup.size() / 2) << level;
     // Incompressible data costs little more than its own size.
     EXPECT_LT(compress(noise, level).size(), noise.size() + noise.size() / 64) << level;
