@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "lib/drives.h"
+#include "lib/system_functions_win.h"
 
 namespace palisade {
 
@@ -35,10 +36,7 @@ int64_t freeSpace(char letter) {
   String root = rootOf(letter);
   if (root.empty()) return -1;
   // Looked up by name: the oldest systems lack it.
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  auto extended = kernel ? reinterpret_cast<GetDiskFreeSpaceExAFn>(
-                               reinterpret_cast<void*>(GetProcAddress(kernel, "GetDiskFreeSpaceExA")))
-                         : nullptr;
+  auto extended = systemFunction<GetDiskFreeSpaceExAFn>("kernel32.dll", "GetDiskFreeSpaceExA");
   if (extended) {
     ULARGE_INTEGER available, total, free;
     if (!extended(root.c_str(), &available, &total, &free)) return -1;
