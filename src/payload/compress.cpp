@@ -7,10 +7,20 @@
 #include <vector>
 
 #include "payload/codec.h"
+#include "payload/match_finder.h"
 
 namespace palisade {
 
 namespace {
+
+using lz::BinaryTree;
+using lz::Candidate;
+using lz::commonLength;
+using lz::HashChains;
+using lz::kMinMatch;
+using lz::kMinRun;
+using lz::periodicMatch;
+using lz::runLength;
 
 // ---------------------------------------------------------------- bit costs
 //
@@ -19,9 +29,6 @@ namespace {
 //   back reference 1 0, num(2,1) = length - 4, num(12,2) = distance - 4
 //   byte run      1 1, the byte, num(1,1) = count - 3
 // num(base, step): k one bits, a zero bit, then base + step * k bits (at most 32).
-
-constexpr unsigned kMinMatch = 4;
-constexpr unsigned kMinRun = 3;
 
 // Width of the num() field that holds `value`, and the ones of its prefix.
 template <unsigned base, unsigned step>
@@ -142,274 +149,6 @@ class Emitter {
   BitWriter bits_;
   size_t start_ = 0;
   size_t pending_ = 0;
-};
-
-// ---------------------------------------------------------------- matching
-
-inline uint32_t load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-inline uint64_t load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-// Common prefix of a and b (a before b), at most `limit` bytes.
-inline size_t commonLength(const uint8_t* a, const uint8_t* b, size_t limit) {
-  size_t n = 0;
-  while (limit - n >= 8) {
-    uint64_t diff = load64(a + n) ^ load64(b + n);
-    if (diff != 0) return n + (std::countr_zero(diff) >> 3);
-    n += 8;
-  }
-  while (n < limit && a[n] == b[n]) ++n;
-  return n;
-}
-
-// Bytes equal to p[0] from p on, at most `limit`.
-inline size_t runLength(const uint8_t* p, size_t limit) {
-  if (limit < 2 || p[1] != p[0]) return limit == 0 ? 0 : 1;
-  uint64_t pattern = 0x0101010101010101ull * p[0];
-  size_t n = 0;
-  while (limit - n >= 8) {
-    uint64_t diff = load64(p + n) ^ pattern;
-    if (diff != 0) return n + (std::countr_zero(diff) >> 3);
-    n += 8;
-  }
-  while (n < limit && p[n] == p[0]) ++n;
-  return n;
-}
-
-struct Candidate {
-  uint32_t length;
-  uint32_t distance;
-};
-
-// Bytes that repeat with a short period (UTF-16 text, fill patterns) match
-// their nearest copy only as far as the period, since a copy may not overlap
-// itself. Any multiple of the period back holds the same bytes, so doubling
-// the distance doubles the copy, as far back as the repetition goes.
-// `period` is the distance of the nearest candidate; returns length 0 when
-// the bytes at `pos` do not repeat at it.
-Candidate periodicMatch(const uint8_t* data, size_t pos, size_t limit, size_t period, size_t maxDistance) {
-  Candidate best{0, 0};
-  for (size_t distance = period; distance != 0 && distance <= pos && distance <= maxDistance; distance *= 2) {
-    size_t cap = std::min(limit, distance);
-    size_t length = commonLength(data + pos - distance, data + pos, cap);
-    if (distance >= kMinMatch && length > best.length) best = {uint32_t(length), uint32_t(distance)};
-    if (length < cap || cap == limit) break;
-  }
-  return best;
-}
-
-// Hash chains over 4-byte prefixes. The chain links live in a ring as long
-// as the window, so a link older than the window is recognised and ends the
-// walk. A back reference may not overlap what it writes, so every candidate
-// is cut to its own distance.
-class HashChains {
- public:
-  HashChains(const uint8_t* data, size_t size, unsigned windowBits) : data_(data), size_(size) {
-    unsigned sizeBits = size <= 1 ? 1 : unsigned(std::bit_width(size - 1));
-    unsigned hashBits = std::clamp(sizeBits, 10u, 20u);
-    unsigned ringBits = std::min(windowBits, std::max(sizeBits, 10u));
-    hashShift_ = 32 - hashBits;
-    head_.assign(size_t(1) << hashBits, 0);
-    window_ = size_t(1) << ringBits;
-    prev_.assign(window_, 0);
-  }
-
-  // Inserts every position before `to` not inserted yet, each exactly once
-  // (a second insert would link a position to itself). With `sparse`, or
-  // inside a long byte run whose positions all hash alike and only crowd the
-  // chains, a long span keeps just its first and last few positions.
-  void advance(size_t to, bool sparse = false) {
-    size_t from = next_;
-    if (to <= from) return;
-    if (to - from > 32 && (sparse || runLength(data_ + from, to - from) > 32)) {
-      for (size_t i = from; i < from + 4; ++i) insert(i);
-      from = to - 16;
-    }
-    for (size_t i = from; i < to; ++i) insert(i);
-    next_ = to;
-  }
-
-  // The longest match at `pos` over at most `depth` links, up to `limit`
-  // bytes; stops early at `nice`. length 0 when none reaches kMinMatch.
-  Candidate longest(size_t pos, unsigned depth, size_t limit, size_t nice) const {
-    Candidate best{0, 0};
-    if (limit < kMinMatch) return best;
-    const uint8_t* cur = data_ + pos;
-    uint32_t next = head_[hash(pos)];
-    size_t bestLength = kMinMatch - 1;
-    size_t nearest = 0;
-    while (next != 0 && depth-- > 0) {
-      size_t cand = next - 1;
-      size_t distance = pos - cand;
-      if (distance > window_ - 1 || cand >= pos) break;
-      next = prev_[cand & (window_ - 1)];
-      if (nearest == 0) nearest = distance;
-      if (distance < kMinMatch) continue;
-      size_t cap = std::min(limit, distance);
-      if (cap <= bestLength) continue;
-      if (cur[bestLength] != data_[cand + bestLength]) continue;
-      size_t length = commonLength(data_ + cand, cur, cap);
-      if (length > bestLength) {
-        bestLength = length;
-        best = {uint32_t(length), uint32_t(distance)};
-        if (length >= nice) break;
-      }
-    }
-    // A match cut short by its own distance repeats with that period.
-    size_t period = best.length != 0 && best.length == best.distance && bestLength < limit ? best.distance
-                    : bestLength < nice                                ? nearest
-                                                                       : 0;
-    if (period != 0) {
-      Candidate periodic = periodicMatch(data_, pos, limit, period, window_ - 1);
-      if (periodic.length > bestLength) best = periodic;
-    }
-    return best;
-  }
-
- private:
-  uint32_t hash(size_t pos) const { return (load32(data_ + pos) * 2654435761u) >> hashShift_; }
-
-  // Entries are position + 1; 0 is empty.
-  void insert(size_t pos) {
-    if (size_ - pos < kMinMatch) return;
-    uint32_t& head = head_[hash(pos)];
-    prev_[pos & (window_ - 1)] = head;
-    head = uint32_t(pos + 1);
-  }
-
-  const uint8_t* data_;
-  size_t size_;
-  size_t next_ = 0;
-  unsigned hashShift_;
-  size_t window_;
-  std::vector<uint32_t> head_;
-  std::vector<uint32_t> prev_;
-};
-
-// A binary tree of the window's positions ordered by the bytes that follow
-// them, rooted per 4-byte hash. Each insertion walks from the root to the
-// place of the new position and meets the candidates that share the longest
-// prefixes on the way, so every improvement in match length is found with a
-// few dozen steps. The tree is rebuilt around each new position; a node
-// whose match reaches `nice` bytes is replaced by the new one.
-class BinaryTree {
- public:
-  BinaryTree(const uint8_t* data, size_t size, unsigned windowBits, unsigned depth, size_t nice)
-      : data_(data), size_(size), depth_(depth), nice_(nice) {
-    unsigned sizeBits = size <= 1 ? 1 : unsigned(std::bit_width(size - 1));
-    unsigned hashBits = std::clamp(sizeBits, 10u, 20u);
-    unsigned ringBits = std::min(windowBits, std::max(sizeBits, 10u));
-    hashShift_ = 32 - hashBits;
-    head_.assign(size_t(1) << hashBits, 0);
-    window_ = size_t(1) << ringBits;
-    children_.assign(2 * window_, 0);
-  }
-
-  // Inserts `pos` (the next position not inserted) and lists every
-  // improvement in length, shortest first, each cut to its own distance:
-  // for lengths up to out[k].length, out[k].distance is the nearest source.
-  void matches(size_t pos, std::vector<Candidate>& out) {
-    out.clear();
-    walk(pos, &out);
-    next_ = pos + 1;
-    // The tree keeps one position of a run of identical strings, so inside
-    // a repetition it offers only the nearest copy: try its multiples.
-    // A match cut short by its own distance repeats with that period.
-    size_t longest = out.empty() ? kMinMatch - 1 : out.back().length;
-    size_t period = !out.empty() && longest == out.back().distance && longest < size_ - pos ? longest
-                    : longest < nice_                                                     ? nearest_
-                                                                                          : 0;
-    if (period != 0) {
-      Candidate periodic = periodicMatch(data_, pos, size_ - pos, period, window_ - 1);
-      if (periodic.length > longest) out.push_back(periodic);
-    }
-  }
-
-  // Inserts the positions before `to` not inserted yet. Inside a long byte
-  // run only the last few go in: the rest add nothing a byte run cannot do.
-  void advance(size_t to) {
-    size_t from = next_;
-    if (to <= from) return;
-    if (to - from > 32 && runLength(data_ + from, to - from) > 32) from = to - 16;
-    for (size_t i = from; i < to; ++i) walk(i, nullptr);
-    next_ = to;
-  }
-
- private:
-  uint32_t hash(size_t pos) const { return (load32(data_ + pos) * 2654435761u) >> hashShift_; }
-
-  void walk(size_t pos, std::vector<Candidate>* out) {
-    nearest_ = 0;
-    size_t avail = size_ - pos;
-    if (avail < kMinMatch) return;
-    size_t limit = std::min(avail, nice_);
-    const uint8_t* cur = data_ + pos;
-    uint32_t& root = head_[hash(pos)];
-    uint32_t node = root;  // position + 1; 0 is empty
-    root = uint32_t(pos + 1);
-    // Slots still to fill: the subtree of strings above the new one and the
-    // subtree of those below it, and how much each side is known to share.
-    uint32_t* above = &children_[2 * (pos & (window_ - 1)) + 1];
-    uint32_t* below = &children_[2 * (pos & (window_ - 1))];
-    size_t aboveLength = 0, belowLength = 0;
-    size_t best = kMinMatch - 1;
-    for (unsigned steps = depth_;; --steps) {
-      size_t distance = pos - (size_t(node) - 1);
-      if (node == 0 || steps == 0 || distance >= window_) {
-        *above = *below = 0;
-        return;
-      }
-      size_t cand = node - 1;
-      if (nearest_ == 0) nearest_ = distance;
-      uint32_t* pair = &children_[2 * (cand & (window_ - 1))];
-      const uint8_t* other = data_ + cand;
-      size_t length = std::min(aboveLength, belowLength);
-      length += commonLength(other + length, cur + length, limit - length);
-      if (out != nullptr) {
-        size_t usable = std::min(length, distance);
-        if (usable > best) {
-          best = usable;
-          out->push_back({uint32_t(usable), uint32_t(distance)});
-        }
-      }
-      if (length == limit) {
-        // Same as the new position as far as the tree looks: it takes over.
-        *below = pair[0];
-        *above = pair[1];
-        return;
-      }
-      if (other[length] < cur[length]) {
-        *below = node;
-        below = &pair[1];
-        node = *below;
-        belowLength = length;
-      } else {
-        *above = node;
-        above = &pair[0];
-        node = *above;
-        aboveLength = length;
-      }
-    }
-  }
-
-  const uint8_t* data_;
-  size_t size_;
-  unsigned depth_;
-  size_t nice_;
-  size_t next_ = 0;
-  size_t nearest_ = 0;  // distance of the last walk's first candidate
-  unsigned hashShift_;
-  size_t window_;
-  std::vector<uint32_t> head_;
-  std::vector<uint32_t> children_;
 };
 
 // ---------------------------------------------------------------- levels
