@@ -334,6 +334,26 @@ TEST_P(BuilderDamage, IsReportedWithTheInstallersCode) {
 INSTANTIATE_TEST_SUITE_P(Cases, BuilderDamage, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(BuilderBuild, LargeInputsReportProgress) {
+  const Manifest manifest = read(productManifest("flags = []\n", ""));
+  std::vector<std::string> lines;
+  BuildProgress progress;
+  progress.report = [&](const std::string& line) { lines.push_back(line); };
+  progress.threshold = 20000;  // the inputs are a little larger
+  String installer;
+  std::string error;
+  ASSERT_TRUE(buildInstaller(manifest, runtime, installer, error, progress)) << error;
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), "archive: 5 files, 0 MiB");
+  EXPECT_NE(lines[lines.size() - 2].find("archive: 100%"), std::string::npos) << lines[lines.size() - 2];
+  EXPECT_EQ(lines.back().rfind("installer: ", 0), 0u) << lines.back();
+
+  lines.clear();
+  progress.threshold = 1 << 20;  // small builds stay quiet
+  ASSERT_TRUE(buildInstaller(manifest, runtime, installer, error, progress)) << error;
+  EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(BuilderBuild, AnExecutableWithoutPayloadIsNotAnInstaller) {
   const Inspection in = inspectInstaller(runtime);
   EXPECT_FALSE(in.isInstaller);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "builder/manifest.h"
+#include "builder/toml_reader.h"
 #include "builder_test_fixture.h"
 #include "payload/english_strings.h"
 
@@ -295,6 +296,8 @@ const BadManifest kBadManifests[] = {
     {"too many licences", "[product]\nname = \"P\"\n[texts]\nlicence-files = [\"a.txt\",\"a.txt\",\"a.txt\","
      "\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\","
      "\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\"]\n", 4, "at most 20 files"},
+    {"non-ascii key", "[product]\nname = \"P\"\n# caf\xC3\xA9 in a comment is fine\ncat\xC3\xA9gorie = 1\n", 4,
+     "non-ASCII character outside a quoted text"},
     {"registry value without type", "[product]\nname = \"P\"\n[[registry]]\nkey = \"\\\\HKCU\\\\X\"\nvalue = \"v\"\n",
      3, "missing required key 'type'"},
 };
@@ -324,6 +327,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, BuilderManifestErrors, ::testing::ValuesIn(kBadM
                            for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
+
+// The places where the TOML parser would test a non-ASCII character as a
+// blank are found; every kind of text, comment and escape is followed.
+TEST(BuilderManifest, UnsafeNonAsciiPlacesAreFound) {
+  const struct {
+    const char* document;
+    int line;
+  } cases[] = {
+      {"a = \"\xC3\xA9\"\n", 0},
+      {"a = '\xC3\xA9'\n", 0},
+      {"# \xC3\xA9\na = 1\n", 0},
+      {"\"\xC3\xA9\" = 1\n", 0},
+      {"a = \"\"\"\nx\n\xC3\xA9\"\"\"\n", 0},
+      {"a = '''\n\xC3\xA9'''\n", 0},
+      {"a = \"q\\\" \xC3\xA9\"\n", 0},             // an escaped quote does not end the text
+      {"a = \"\"\"x\"\"\"\"\"\n\xC3\xA9 = 1\n", 2},  // two extra quotes end the text
+      {"a = 1 \xC3\xA9\n", 1},
+      {"a = \"x\"\n\nb\xC3\xA9 = 2\n", 3},
+      {"a = 'x\n\xC3\xA9 = 1\n", 2},                // an unterminated text ends at the line
+      {"a = \"\"\"x\\\xC3\xA9\"\"\"\n", 1},              // an escape of a non-ASCII character
+      {"a = \"\"\"x\\\n\n  \xC3\xA9\"\"\"\n", 3},         // first after a line-ending backslash
+      {"a = \"\"\"x\\\n  y\xC3\xA9\"\"\"\n", 0},
+      {"a = \"x\\\xC3\xA9\"\n", 0},                  // single-line texts do not test for blanks
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(findUnsafeCharacter(c.document).line, c.line) << c.document;
+  }
+}
 
 TEST(BuilderManifest, ReportsEveryProblemInLineOrder) {
   ManifestFolder folder;

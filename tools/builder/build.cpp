@@ -23,12 +23,12 @@ bool readSource(const ManifestFile& file, String& bytes, std::string& error) {
 }  // namespace
 
 bool buildInstaller(const Manifest& manifest, std::string_view runtime, String& installer, std::string& error,
-                    const ProgressReport& progress) {
+                    const BuildProgress& progress) {
   return buildInstaller(manifest, runtime, readSource, installer, error, progress);
 }
 
 bool buildInstaller(const Manifest& manifest, std::string_view runtime, const FileContents& contents,
-                    String& installer, std::string& error, const ProgressReport& progress) {
+                    String& installer, std::string& error, const BuildProgress& progress) {
   const int level = manifest.build.compressionLevel;
 
   String decoded;
@@ -48,9 +48,9 @@ bool buildInstaller(const Manifest& manifest, std::string_view runtime, const Fi
     const auto size = std::filesystem::file_size(file.source, ec);
     if (!ec) total += static_cast<int64_t>(size);
   }
-  const bool report = progress && total >= kProgressThreshold;
+  const bool report = progress.report && total >= progress.threshold;
   if (report) {
-    progress("archive: " + std::to_string(manifest.files.size()) + " files, " + megabytes(total));
+    progress.report("archive: " + std::to_string(manifest.files.size()) + " files, " + megabytes(total));
   }
 
   ArchiveWriterOptions options;
@@ -71,7 +71,7 @@ bool buildInstaller(const Manifest& manifest, std::string_view runtime, const Fi
     const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
     if (report && percent >= lastPercent + 10) {
       lastPercent = percent - percent % 10;
-      progress("archive: " + std::to_string(std::min(percent, 100)) + "% (" + megabytes(done) + ")");
+      progress.report("archive: " + std::to_string(std::min(percent, 100)) + "% (" + megabytes(done) + ")");
     }
   }
   ArchiveImage archive;
@@ -94,7 +94,7 @@ bool buildInstaller(const Manifest& manifest, std::string_view runtime, const Fi
     return false;
   }
   if (report) {
-    progress("installer: " + megabytes(static_cast<int64_t>(installer.size())) + ", " +
+    progress.report("installer: " + megabytes(static_cast<int64_t>(installer.size())) + ", " +
              std::to_string(archive.blockCount) + " archive blocks");
   }
   return true;

@@ -15,19 +15,22 @@ namespace palisade::builder {
 // Progress lines for long builds ("archive: 40% ..."); empty: silent.
 using ProgressReport = std::function<void(const std::string& line)>;
 
-// Inputs below this many bytes build without progress lines.
-constexpr int64_t kProgressThreshold = 16 << 20;
+struct BuildProgress {
+  ProgressReport report;
+  // Inputs smaller than this many bytes build without progress lines.
+  int64_t threshold = 16 << 20;
+};
 
 // Builds the installer: `runtime` is the runtime executable (the stub). The
 // bytes depend only on the manifest, the runtime and the input files.
 // False with a reason in `error`.
 bool buildInstaller(const Manifest& manifest, std::string_view runtime, String& installer, std::string& error,
-                    const ProgressReport& progress = {});
+                    const BuildProgress& progress = {});
 
 // The content of each file, in manifest order; used when a test or a tool
 // supplies the bytes itself instead of files on disk.
 using FileContents = std::function<bool(const ManifestFile& file, String& bytes, std::string& error)>;
 bool buildInstaller(const Manifest& manifest, std::string_view runtime, const FileContents& contents,
-                    String& installer, std::string& error, const ProgressReport& progress = {});
+                    String& installer, std::string& error, const BuildProgress& progress = {});
 
 }  // namespace palisade::builder

@@ -81,7 +81,7 @@ std::string bitsWithNames(const NameTable& table, uint64_t bits, int digits) {
 void reportHeader(Report& r, const Inspection& in) {
   const PayloadLocation& l = in.location;
   r.heading(".setup section");
-  r.field("section", std::to_string(l.sectionIndex) + " of " + std::to_string(l.sectionCount));
+  r.field("section index", std::to_string(l.sectionIndex) + " (" + std::to_string(l.sectionCount) + " sections)");
   r.field("virtual address", hex(l.virtualAddress));
   r.field("raw offset", hex(l.rawOffset));
   r.field("raw size", std::to_string(l.rawSize));
@@ -286,13 +286,11 @@ std::string formatInspection(const Inspection& in) {
     return r.take();
   }
   if (in.location.sectionIndex >= 0) reportHeader(r, in);
-  if (in.setupRead || in.code != 0) {
-    if (in.headerRead && in.setupRead) {
-      reportSetup(r, in.setup);
-      reportLanguages(r, in.setup.languages);
-    }
+  if (in.setupRead) {
+    reportSetup(r, in.setup);
+    reportLanguages(r, in.setup.languages);
+    reportRecords(r, in.records);
   }
-  if (in.setupRead) reportRecords(r, in.records);
   r.heading("Checks");
   for (const InspectCheck& check : in.checks) {
     r.line(std::string(check.passed ? "  ok      " : "  FAILED  ") + check.what +

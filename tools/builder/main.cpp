@@ -98,7 +98,8 @@ int build(const char* manifestPath, const char* outPath, std::filesystem::path s
   }
   String installer;
   std::string error;
-  const auto progress = [](const std::string& line) { std::fprintf(stderr, "palisade-build: %s\n", line.c_str()); };
+  BuildProgress progress;
+  progress.report = [](const std::string& line) { std::fprintf(stderr, "palisade-build: %s\n", line.c_str()); };
   if (!buildInstaller(manifest, runtime, installer, error, progress)) {
     std::fprintf(stderr, "palisade-build: %s\n", error.c_str());
     return 1;

@@ -199,9 +199,8 @@ bool readManifestText(std::string_view text, const std::string& displayName,
                       const std::filesystem::path& baseFolder, Manifest& manifest,
                       std::vector<ManifestError>& errors) {
   Diagnostics diagnostics(displayName, baseFolder);
-  toml::parse_result parsed = toml::parse(text, std::string_view(displayName));
-  if (!parsed) {
-    diagnostics.error(parsed.error().source(), std::string(parsed.error().description()));
+  toml::parse_result parsed;
+  if (!parseToml(diagnostics, text, displayName, parsed)) {
     errors = std::move(diagnostics.errors());
     return false;
   }

@@ -62,10 +62,8 @@ void readLanguage(TableReader& t, std::vector<Language>& languages) {
       if (!readWholeFile(resolved, text)) {
         t.invalid("strings-file", *file, "cannot read file '" + resolved.string() + "'");
       } else {
-        toml::parse_result parsed = toml::parse(text, resolved.string());
-        if (!parsed) {
-          t.diagnostics().error(parsed.error().source(), std::string(parsed.error().description()));
-        } else {
+        toml::parse_result parsed;
+        if (parseToml(t.diagnostics(), text, resolved.string(), parsed)) {
           readStrings(t.diagnostics(), parsed.table(), resolved.string(), language.strings, language.given);
         }
       }
