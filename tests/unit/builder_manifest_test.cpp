@@ -242,7 +242,7 @@ TEST_F(FullManifest, ListsBecomeTheStreamRecordsAndTexts) {
   // The raw script first, then one record per entry; the data field holds a
   // comma and is quoted.
   EXPECT_EQ(s.registryScript,
-            "\\HKLM\\Software\\Acme\r\n\\HKCU\\Software\\Acme,Greeting,1,\"Hello, world\",1,0");
+            "\\HKLM\\Software\\Acme\r\n\\HKCU\\Software\\Acme,Greeting,1,\"Hello, world\",1,0\r\n");
   EXPECT_EQ(s.firewallExceptions, "8080;Acme server;3;0\r\n%InstallDir%\\tool.exe;Acme tool;0;1");
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "builder/manifest_sections.h"
+#include "lib/csv_record.h"
 
 namespace palisade::builder {
 
@@ -13,29 +14,6 @@ namespace {
 // list's terminator would end the list early when read back.
 constexpr const char* kDeletionTerminator = "~~THE END~~";
 constexpr const char* kCloseTerminator = "~~THE~END~~";
-
-// One comma-separated record of the registry script, quoted the way the
-// installer's record splitter reads it: a field with a comma, a quote, a tab,
-// a line break, a semicolon or a bar, or with a space or apostrophe at its
-// edge, is put in double quotes; quotes inside are doubled.
-String csvLine(std::initializer_list<String> fields) {
-  String line;
-  bool first = true;
-  for (const String& field : fields) {
-    if (!first) line += ',';
-    first = false;
-    String encoded;
-    for (char c : field) {
-      encoded += c;
-      if (c == '"') encoded += '"';
-    }
-    const bool quote = field.find_first_of(",\"\t\r\n;|") != String::npos ||
-                       (!field.empty() && (field.front() == ' ' || field.front() == '\'' || field.back() == ' '));
-    line += quote ? '"' + encoded + '"' : encoded;
-  }
-  if (fields.size() == 1 && line.empty()) line = "\"\"";
-  return line;
-}
 
 uint8_t boolByte(TableReader& t, std::string_view key, bool fallback = false) {
   bool value = fallback;
@@ -82,7 +60,8 @@ void readUninstallValue(TableReader& t, SetupData& setup) {
   setup.uninstallKeyValues.push_back(std::move(v));
 }
 
-// One record of the registry script: a key alone, or a key with a value.
+// One record of the registry script (ending in CR LF): a key alone, or a key
+// with a value.
 void readRegistry(TableReader& t, std::vector<String>& lines) {
   String key;
   t.text("key", key, /*required=*/true);
@@ -98,14 +77,14 @@ void readRegistry(TableReader& t, std::vector<String>& lines) {
   const bool hasUninstall = t.boolean("uninstall", uninstall);
   if (key.empty()) return;
   if (!hasValue && !hasData && !t.has("type") && !hasInstall && !hasUninstall) {
-    lines.push_back(csvLine({key}));
+    lines.push_back(csvRecord({key}));
     return;
   }
   if (!hasType) {
     if (!t.has("type")) t.missing("type");
     return;
   }
-  lines.push_back(csvLine({key, value, std::to_string(type), data, install ? "1" : "0", uninstall ? "1" : "0"}));
+  lines.push_back(csvRecord({key, value, std::to_string(type), data, install ? "1" : "0", uninstall ? "1" : "0"}));
 }
 
 void readCloseProgram(TableReader& t, SetupData& setup) {
@@ -217,7 +196,7 @@ void readLists(TableReader& root, SetupData& setup) {
   if (!registry.empty()) {
     String& script = setup.registryScript;
     if (!script.empty() && script.back() != '\n' && script.back() != '\r') script += "\r\n";
-    script += joinLines(registry);
+    for (const String& record : registry) script += record;
   }
   std::vector<String> firewall;
   eachTable(root, "firewall", [&](TableReader& t) { readFirewall(t, firewall); });
