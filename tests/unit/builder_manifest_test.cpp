@@ -382,6 +382,22 @@ TEST(BuilderManifest, ProblemsOfAStringsFileNameThatFile) {
   EXPECT_EQ(errors[0].line, 3);
 }
 
+// Host paths stay UTF-8 while the names they give become Windows-1252.
+TEST(BuilderManifest, NonAsciiPathsAndNames) {
+  ManifestFolder folder;
+  folder.write("donn\xC3\xA9" "es/\xC3\xA9t\xC3\xA9.txt", "summer");
+  folder.write("licence \xC3\xA9.txt", "L");
+  Manifest manifest;
+  std::vector<ManifestError> errors;
+  ASSERT_TRUE(folder.read("[product]\nname = \"P\"\n[texts]\nlicence-files = [\"licence \xC3\xA9.txt\"]\n"
+                          "[[files]]\nsource = \"donn\xC3\xA9" "es\"\n",
+                          manifest, errors))
+      << allErrors(errors);
+  ASSERT_EQ(manifest.files.size(), 1u);
+  EXPECT_EQ(manifest.files[0].record.name, "donn\xE9" "es\\\xE9t\xE9.txt");
+  EXPECT_EQ(manifest.setup.licenceTexts, std::vector<String>{"L"});
+}
+
 TEST(BuilderManifest, AnUnreadableManifestIsReportedWithoutALine) {
   Manifest manifest;
   std::vector<ManifestError> errors;

@@ -16,7 +16,7 @@ std::string megabytes(int64_t bytes) { return std::to_string((bytes + (1 << 19))
 
 bool readSource(const ManifestFile& file, String& bytes, std::string& error) {
   if (readWholeFile(file.source, bytes)) return true;
-  error = "cannot read '" + file.source.string() + "'";
+  error = "cannot read '" + utf8Path(file.source) + "'";
   return false;
 }
 
@@ -64,7 +64,7 @@ bool buildInstaller(const Manifest& manifest, std::string_view runtime, const Fi
     String bytes;
     if (!contents(file, bytes, error)) return false;
     if (!writer.add(file.record, bytes, reason)) {
-      error = "'" + file.source.string() + "': " + reason;
+      error = "'" + utf8Path(file.source) + "': " + reason;
       return false;
     }
     done += static_cast<int64_t>(bytes.size());

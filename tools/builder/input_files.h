@@ -9,6 +9,13 @@
 
 namespace palisade::builder {
 
+// Paths in the manifest and in messages are UTF-8 on every system (a plain
+// std::string path would be taken in the ANSI code page on Windows).
+std::filesystem::path pathFromUtf8(std::string_view utf8);
+std::string utf8Path(const std::filesystem::path& path);
+// With "/" separators, for names and sorting.
+std::string genericUtf8Path(const std::filesystem::path& path);
+
 // Reads a whole regular file; false when it cannot be read.
 bool readWholeFile(const std::filesystem::path& path, String& bytes);
 // Manifest texts are UTF-8; the installer's are Windows-1252. False when a

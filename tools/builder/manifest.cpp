@@ -127,21 +127,20 @@ void readPages(TableReader& table, PageStyles& styles) {
 }
 
 void readTextFiles(TableReader& table, std::string_view key, int limit, std::vector<String>& out) {
-  std::vector<String> paths;
-  if (!table.textList(key, paths)) return;
+  std::vector<std::filesystem::path> files;
+  if (!table.hostPathList(key, files)) return;
   const toml::node* at = table.node(key);
-  if (static_cast<int>(paths.size()) > limit) {
+  if (static_cast<int>(files.size()) > limit) {
     table.invalid(key, *at, "at most " + std::to_string(limit) + " files");
     return;
   }
-  for (const String& path : paths) {
-    const std::filesystem::path file = table.diagnostics().resolve(path);
+  for (const std::filesystem::path& file : files) {
     String bytes;
     String text;
     if (!readWholeFile(file, bytes)) {
-      table.invalid(key, *at, "cannot read file '" + file.string() + "'");
+      table.invalid(key, *at, "cannot read file '" + utf8Path(file) + "'");
     } else if (!textFileToWindows1252(bytes, text)) {
-      table.invalid(key, *at, "'" + file.string() + "' has characters that Windows-1252 cannot hold");
+      table.invalid(key, *at, "'" + utf8Path(file) + "' has characters that Windows-1252 cannot hold");
     } else {
       out.push_back(std::move(text));
     }
@@ -232,12 +231,12 @@ bool readManifest(const std::filesystem::path& path, Manifest& manifest,
                   std::vector<ManifestError>& errors) {
   String text;
   if (!readWholeFile(path, text)) {
-    errors = {ManifestError{path.string(), 0, "cannot read the manifest"}};
+    errors = {ManifestError{utf8Path(path), 0, "cannot read the manifest"}};
     return false;
   }
   std::filesystem::path base = path.parent_path();
   if (base.empty()) base = ".";
-  return readManifestText(text, path.string(), base, manifest, errors);
+  return readManifestText(text, utf8Path(path), base, manifest, errors);
 }
 
 }  // namespace palisade::builder

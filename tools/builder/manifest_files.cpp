@@ -53,7 +53,7 @@ std::vector<std::filesystem::path> filesBelow(const std::filesystem::path& folde
     if (it->is_regular_file(typeError)) found.push_back(it->path().lexically_relative(folder));
   }
   std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return a.generic_string() < b.generic_string(); });
+            [](const auto& a, const auto& b) { return genericUtf8Path(a) < genericUtf8Path(b); });
   return found;
 }
 
@@ -115,11 +115,11 @@ void addFile(TableReader& t, const toml::node& at, const FileEntry& entry, const
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) {
-    t.invalid("source", at, "cannot read file '" + path.string() + "'");
+    t.invalid("source", at, "cannot read file '" + utf8Path(path) + "'");
     return;
   }
   if (size > static_cast<uintmax_t>(kMaxFileSize)) {
-    t.invalid("source", at, "'" + path.string() + "' is larger than 1 GiB, the most a file may hold");
+    t.invalid("source", at, "'" + utf8Path(path) + "' is larger than 1 GiB, the most a file may hold");
     return;
   }
   ManifestFile file;
@@ -138,32 +138,31 @@ void addFile(TableReader& t, const toml::node& at, const FileEntry& entry, const
 
 void readFileEntry(TableReader& t, const FileTimeDefault& defaultTime, std::vector<ManifestFile>& files) {
   FileEntry entry;
-  String source;
-  const bool hasSource = t.text("source", source, /*required=*/true);
+  std::filesystem::path path;
+  const bool hasSource = t.hostPath("source", path, /*required=*/true);
   readEntryFields(t, entry, defaultTime);
   if (!hasSource) return;
   const toml::node& at = *t.node("source");
-  const std::filesystem::path path = t.diagnostics().resolve(source);
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     String prefix = entry.name;
     if (!entry.hasName) {
-      const std::string folderName = path.lexically_normal().filename().string();
-      if (!utf8ToWindows1252(folderName.empty() ? path.lexically_normal().parent_path().filename().string() : folderName, prefix)) {
+      const std::string folderName = utf8Path(path.lexically_normal().filename());
+      if (!utf8ToWindows1252(folderName.empty() ? utf8Path(path.lexically_normal().parent_path().filename()) : folderName, prefix)) {
         t.invalid("source", at, "the folder name has characters that Windows-1252 cannot hold");
         return;
       }
     }
     const std::vector<std::filesystem::path> found = filesBelow(path, ec);
     if (ec) {
-      t.invalid("source", at, "cannot list folder '" + path.string() + "'");
+      t.invalid("source", at, "cannot list folder '" + utf8Path(path) + "'");
       return;
     }
-    if (found.empty()) t.invalid("source", at, "folder '" + path.string() + "' holds no files");
+    if (found.empty()) t.invalid("source", at, "folder '" + utf8Path(path) + "' holds no files");
     for (const std::filesystem::path& relative : found) {
       String name;
-      if (!utf8ToWindows1252(relative.generic_string(), name)) {
-        t.invalid("source", at, "'" + relative.generic_string() + "': the name has characters that Windows-1252 cannot hold");
+      if (!utf8ToWindows1252(genericUtf8Path(relative), name)) {
+        t.invalid("source", at, "'" + genericUtf8Path(relative) + "': the name has characters that Windows-1252 cannot hold");
         continue;
       }
       name = toBackslashes(name);
@@ -172,11 +171,11 @@ void readFileEntry(TableReader& t, const FileTimeDefault& defaultTime, std::vect
     return;
   }
   if (!std::filesystem::is_regular_file(path, ec)) {
-    t.invalid("source", at, "no such file or folder '" + path.string() + "'");
+    t.invalid("source", at, "no such file or folder '" + utf8Path(path) + "'");
     return;
   }
   String name = entry.name;
-  if (!entry.hasName && !utf8ToWindows1252(path.filename().string(), name)) {
+  if (!entry.hasName && !utf8ToWindows1252(utf8Path(path.filename()), name)) {
     t.invalid("source", at, "the file name has characters that Windows-1252 cannot hold");
     return;
   }
@@ -226,7 +225,7 @@ void readFiles(TableReader& root, const FileTimeDefault& fileTime, std::vector<M
       const auto [it, added] = seen.emplace(key, static_cast<int>(i));
       if (!added) {
         t.invalid("source", *t.node("source"),
-                  "'" + r.name + "' is installed twice (also from '" + files[it->second].source.string() + "')");
+                  "'" + r.name + "' is installed twice (also from '" + utf8Path(files[it->second].source) + "')");
       }
     }
   });

@@ -52,21 +52,14 @@ struct Language {
 void readLanguage(TableReader& t, std::vector<Language>& languages) {
   Language language;
   t.text("name", language.name, /*required=*/true);
-  if (const toml::node* file = t.node("strings-file")) {
-    const auto* path = file->as_string();
-    if (!path) {
-      t.invalid("strings-file", *file, "expected the path of a TOML file");
-    } else {
-      const std::filesystem::path resolved = t.diagnostics().resolve(path->get());
-      String text;
-      if (!readWholeFile(resolved, text)) {
-        t.invalid("strings-file", *file, "cannot read file '" + resolved.string() + "'");
-      } else {
-        toml::parse_result parsed;
-        if (parseToml(t.diagnostics(), text, resolved.string(), parsed)) {
-          readStrings(t.diagnostics(), parsed.table(), resolved.string(), language.strings, language.given);
-        }
-      }
+  std::filesystem::path file;
+  if (t.hostPath("strings-file", file)) {
+    String text;
+    toml::parse_result parsed;
+    if (!readWholeFile(file, text)) {
+      t.invalid("strings-file", *t.node("strings-file"), "cannot read file '" + utf8Path(file) + "'");
+    } else if (parseToml(t.diagnostics(), text, utf8Path(file), parsed)) {
+      readStrings(t.diagnostics(), parsed.table(), utf8Path(file), language.strings, language.given);
     }
   }
   if (const toml::node* strings = t.node("strings")) {

@@ -20,7 +20,7 @@ void Diagnostics::error(std::string message) {
 }
 
 std::filesystem::path Diagnostics::resolve(std::string_view relative) const {
-  std::filesystem::path path{std::string(relative)};
+  std::filesystem::path path = pathFromUtf8(relative);
   if (path.is_absolute()) return path;
   return baseFolder_ / path;
 }
@@ -240,17 +240,50 @@ bool TableReader::textOrFile(std::string_view key, String& out) {
   return true;
 }
 
-bool TableReader::fileBytes(std::string_view key, String& out) {
+bool TableReader::hostPath(std::string_view key, std::filesystem::path& out, bool required) {
   const toml::node* value = node(key);
-  if (!value) return false;
-  const auto* text = value->as_string();
-  if (!text || text->get().empty()) {
-    invalid(key, *value, "expected the path of a file");
+  if (!value) {
+    if (required) missing(key);
     return false;
   }
-  const std::filesystem::path path = diagnostics_.resolve(text->get());
+  const auto* text = value->as_string();
+  if (!text || text->get().empty()) {
+    invalid(key, *value, "expected a path");
+    return false;
+  }
+  out = diagnostics_.resolve(text->get());
+  return true;
+}
+
+bool TableReader::hostPathList(std::string_view key, std::vector<std::filesystem::path>& out) {
+  const toml::node* value = node(key);
+  if (!value) return false;
+  const auto* list = value->as_array();
+  if (!list) {
+    invalid(key, *value, std::string("expected a list of paths, found ") + typeName(*value));
+    return false;
+  }
+  bool ok = true;
+  std::vector<std::filesystem::path> result;
+  for (const toml::node& element : *list) {
+    const auto* text = element.as_string();
+    if (!text || text->get().empty()) {
+      invalid(key, element, "expected a path");
+      ok = false;
+    } else {
+      result.push_back(diagnostics_.resolve(text->get()));
+    }
+  }
+  if (ok) out = std::move(result);
+  return ok;
+}
+
+bool TableReader::fileBytes(std::string_view key, String& out) {
+  std::filesystem::path path;
+  if (!hostPath(key, path)) return false;
+  const toml::node* value = node(key);
   if (!readWholeFile(path, out)) {
-    invalid(key, *value, "cannot read file '" + path.string() + "'");
+    invalid(key, *value, "cannot read file '" + utf8Path(path) + "'");
     return false;
   }
   return true;

@@ -90,6 +90,10 @@ class TableReader {
   bool text(std::string_view key, String& out, bool required = false);
   // A text given inline or as { file = "path" } (read as a text file).
   bool textOrFile(std::string_view key, String& out);
+  // A path of the builder's machine, relative to the manifest (kept in
+  // UTF-8, not converted like the installer's texts).
+  bool hostPath(std::string_view key, std::filesystem::path& out, bool required = false);
+  bool hostPathList(std::string_view key, std::vector<std::filesystem::path>& out);
   // The bytes of the file named by the key's value.
   bool fileBytes(std::string_view key, String& out);
   bool boolean(std::string_view key, bool& out);
