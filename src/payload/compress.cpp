@@ -154,7 +154,7 @@ class Emitter {
 // ---------------------------------------------------------------- levels
 
 struct Level {
-  unsigned depth;       // hash-chain links followed per position
+  unsigned depth;       // match-finder steps per position (chain links or tree nodes)
   unsigned lazy;        // positions looked ahead for a better match (0 = greedy)
   size_t nice;          // a match this long is taken without looking further
   unsigned windowBits;  // farthest distance kept in the chains
