@@ -53,6 +53,8 @@ destination = "%InstallDir%\\bin\\"
 text = "1.2.3.4"
 flags = ["desktop-shortcut"]
 shortcut-icon = "x.ico"
+shortcut-arguments = "/x"
+shortcut-working-folder = "%InstallDir%\\bin"
 attributes = ["read-only"]
 
 [[files]]
@@ -216,12 +218,15 @@ TEST_P(BuilderRoundTrip, InspectReadsBackWhatWasWritten) {
     EXPECT_EQ(g.modificationTime, w.modificationTime);
     EXPECT_EQ(g.text, w.text);
     EXPECT_EQ(g.shortcutIcon, w.shortcutIcon);
+    EXPECT_EQ(g.shortcutArguments, w.shortcutArguments);
+    EXPECT_EQ(g.shortcutWorkingFolder, w.shortcutWorkingFolder);
     EXPECT_EQ(g.destination, w.destination);
     EXPECT_EQ(in.records[i].size, static_cast<int32_t>(std::filesystem::file_size(manifest.files[i].source)));
   }
   EXPECT_EQ(in.records[2].fields.name, "payload\\sub\\b.txt");
   EXPECT_EQ(in.records[3].size, 20000);
   EXPECT_EQ(in.records[4].size, 0);
+  EXPECT_EQ(in.records[3].fields.shortcutWorkingFolder, "%InstallDir%\\bin");
 
   const std::string report = formatInspection(in);
   EXPECT_NE(report.find("OK: every check passed"), std::string::npos);

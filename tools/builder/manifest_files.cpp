@@ -28,9 +28,9 @@ std::string nameProblem(const String& name) {
     if (part.empty()) return "the name has an empty folder part or starts with a backslash";
     if (part == "." || part == "..") return "the name must stay inside its folder (no '.' or '..')";
     for (char c : part) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x20 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
-        return std::string("the name holds the character '") + (byte < 0x20 ? std::string("\\x") + std::to_string(byte) : std::string(1, c)) + "', which Windows does not allow";
+      if (static_cast<unsigned char>(c) < 0x20) return "the name holds a control character";
+      if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
+        return std::string("the name holds '") + c + "', which Windows does not allow in file names";
       }
     }
     start = end + 1;
@@ -86,7 +86,7 @@ void readEntryFields(TableReader& t, FileEntry& entry, const FileTimeDefault& de
   t.text("destination", r.destination);
   t.text("shortcut-icon", r.shortcutIcon);
   t.text("shortcut-arguments", r.shortcutArguments);
-  t.text("shortcut-folder", r.shortcutWorkingFolder);
+  t.text("shortcut-working-folder", r.shortcutWorkingFolder);
   if (t.integerAs("package-option", INT32_MIN, INT32_MAX, r.packageOption) && r.kind != kPackageRecordKind) {
     t.invalid("package-option", *t.node("package-option"), "is only stored for files of kind 'package'");
   }

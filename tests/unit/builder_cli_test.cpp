@@ -1,0 +1,116 @@
+// The palisade-build command line, run as a program from the same build tree.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "builder_test_fixture.h"
+#include "payload_fixture.h"
+
+namespace palisade::builder {
+namespace {
+
+using palisade::testing::ManifestFolder;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string quote(const std::string& text) { return "'" + text + "'"; }
+
+class BuilderCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "palisade-build";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    folder.write("runtime.exe", palisade::testing::makeRuntime());
+    folder.write("hello.txt", "hello\r\n");
+  }
+
+  Outcome run(const std::string& arguments) {
+    const std::string command = quote(program.string()) + " " + arguments + " >" +
+                                quote(folder.path("out.txt").string()) + " 2>" +
+                                quote(folder.path("err.txt").string());
+    const int raw = std::system(command.c_str());
+    Outcome result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = slurp(folder.path("out.txt"));
+    result.err = slurp(folder.path("err.txt"));
+    return result;
+  }
+
+  std::string path(const std::string& relative) { return quote(folder.path(relative).string()); }
+
+  std::filesystem::path program;
+  ManifestFolder folder;
+};
+
+TEST_F(BuilderCli, HelpDocumentsBothCommands) {
+  const Outcome help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe]"), std::string::npos);
+  EXPECT_NE(help.out.find("palisade-build inspect INSTALLER.exe"), std::string::npos);
+}
+
+TEST_F(BuilderCli, WrongCommandLinesExitWithTwo) {
+  for (const char* arguments : {"", "m.toml", "m.toml -o", "m.toml -o a.exe --bogus", "inspect", "inspect a b",
+                                "a.toml b.toml -o x.exe"}) {
+    const Outcome wrong = run(arguments);
+    EXPECT_EQ(wrong.status, 2) << arguments;
+    EXPECT_NE(wrong.err.find("usage:"), std::string::npos) << arguments;
+  }
+}
+
+TEST_F(BuilderCli, BuildsAndInspects) {
+  folder.write("palisade.toml",
+               "[product]\nname = \"Cli\"\n[setup]\nflags = [\"compress-archive\", \"verify-checksums\"]\n"
+               "[[files]]\nsource = \"hello.txt\"\n");
+  const Outcome build = run(path("palisade.toml") + " -o " + path("setup.exe") + " --stub " + path("runtime.exe"));
+  ASSERT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(build.err, "");  // small builds are quiet
+
+  const Outcome sound = run("inspect " + path("setup.exe"));
+  EXPECT_EQ(sound.status, 0) << sound.out;
+  EXPECT_NE(sound.out.find("\"hello.txt\" file 7 bytes"), std::string::npos) << sound.out;
+  EXPECT_NE(sound.out.find("OK: every check passed"), std::string::npos);
+
+  std::string damaged = slurp(folder.path("setup.exe"));
+  damaged[0x500] ^= 0x20;  // inside the runtime's code section
+  folder.write("damaged.exe", damaged);
+  const Outcome bad = run("inspect " + path("damaged.exe"));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find("CORRUPT: the installer stops with error code 40"), std::string::npos) << bad.out;
+
+  const Outcome plain = run("inspect " + path("runtime.exe"));
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.out.find("not an installer"), std::string::npos);
+}
+
+TEST_F(BuilderCli, ManifestProblemsWriteNothing) {
+  folder.write("palisade.toml", "[product]\nname = \"Cli\"\n\n[setup]\nflags = [\"no-such-flag\"]\n");
+  const Outcome build = run(path("palisade.toml") + " -o " + path("setup.exe") + " --stub " + path("runtime.exe"));
+  EXPECT_EQ(build.status, 1);
+  EXPECT_NE(build.err.find(folder.path("palisade.toml").string() + ":5: [setup] flags: unknown setup flag"),
+            std::string::npos)
+      << build.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.path("setup.exe")));
+
+  folder.write("palisade.toml", "[product]\nname = \"Cli\"\n");
+  const Outcome noStub = run(path("palisade.toml") + " -o " + path("setup.exe") + " --stub " + path("missing.exe"));
+  EXPECT_EQ(noStub.status, 1);
+  EXPECT_NE(noStub.err.find("cannot read the runtime"), std::string::npos) << noStub.err;
+}
+
+}  // namespace
+}  // namespace palisade::builder
