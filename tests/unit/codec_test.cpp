@@ -37,7 +37,6 @@ std::string field(uint64_t value, unsigned width) {
 }
 
 const std::string kA = field(0x41, 8);
-const std::string kB = field(0x42, 8);
 const std::string kBlank = field(0x20, 8);
 
 // num(base, step) with the fewest prefix ones that hold `value`.
