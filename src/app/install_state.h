@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
+#include "engine/stage_log.h"
 #include "lib/text.h"
 #include "payload/setup_data.h"
 #include "uninstall/uninstall_data.h"
@@ -95,6 +97,37 @@ struct InstallState {
   // ---- Uninstall data (uninstall/uninstall_data) ----
   // The removal list and the lines the stages record for Uninstall.DAT.
   UninstallRecords uninstall;
+
+  // ---- The installation run (engine/install_sequence) ----
+  // The two reporting channels of every stage: the stage log and the failure
+  // summary (an empty summary at the end means the installation succeeded).
+  StageLog stageLog;
+  String failureSummary;
+  // Tick count of the last status text shown (waitForStatus measures from it).
+  uint32_t lastStatusTime = 0;
+  WindowHandle progressBar = nullptr;
+  // What the previous-installation questions decided.
+  enum class InstallKind { New, Reinstallation, Upgrade, Downgrade };
+  InstallKind installKind = InstallKind::New;
+  bool reinstallDecided = false;  // the user agreed to install over the previous installation
+  bool upgrade = false;           // the previous version is lower
+  bool restartWanted = false;
+  // Ticked summary choices: document, program, view log, second document.
+  bool summaryChoices[4] = {false, false, false, false};
+
+  // ---- Filled by the file stage (engine/file_install), read by later stages ----
+  // Full paths with the ASCII letters lower-cased, of every file this run wrote.
+  std::unordered_set<String> writtenFiles;
+  // Files of the shared kinds: the full path followed by at most one marker
+  // byte (space: keep; "^": COM server; 0xA9: type library).
+  std::vector<String> sharedList;
+  std::vector<String> comServers;      // kind 7
+  std::vector<String> typeLibraries;   // kind 8
+  std::vector<String> drivers;         // kind 10
+  // Shortcut entries of installed files, made by the shortcut stage.
+  std::vector<Shortcut> fileShortcuts;
+  // ""entry"" items separated by ";": the shared files this product counted.
+  String sharedFilesText;
 
   bool setupFlag(int bit) const { return (setupFlags >> bit) & 1u; }
   bool setupOption(int bit) const { return (setupOptions >> bit) & 1u; }

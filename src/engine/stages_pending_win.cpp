@@ -1,0 +1,45 @@
+// Stages that are not built yet. Each is a placeholder that does nothing and
+// writes nothing to the log: the sequence already calls them at their places.
+// A stage that gets built removes its placeholder from this file.
+#include "engine/stages.h"
+#include "reboot/pending.h"
+
+namespace palisade {
+
+void runBatch(InstallState&, BatchKind) {}
+
+void installFiles(InstallState&, ArchiveSession&) {}
+void countSharedFiles(InstallState&) {}
+
+void registerComponents(InstallState&) {}
+
+void createShortcuts(InstallState&) {}
+void copyInstallationDocuments(InstallState&) {}
+void notifyDesktopChanged(InstallState&) {}
+
+void writeProductRegistry(InstallState&) {}
+void installFileAssociations(InstallState&) {}
+
+void registerUninstallation(InstallState&) {}
+void writeRestartMarker(InstallState&) {}
+
+bool createRestorePoint(InstallState&, String& reason) {
+  reason = "System restore points are not supported by this build.";
+  return false;
+}
+bool commitRestorePoint(InstallState&) { return false; }
+void grantDirectoryRights(InstallState&, const String&) {}
+void addFirewallExceptions(InstallState&) {}
+void changePathVariable(InstallState&) {}
+
+void requestNotification(InstallState&, const String&) {}
+
+bool writeFileReplacingAtRestart(InstallState&, const String&, const void*, int64_t, const DateTime&, int32_t, bool,
+                                 bool& replacedAtRestart) {
+  replacedAtRestart = false;
+  return false;
+}
+void dropPendingOperations(const std::unordered_set<String>&, StageLog*) {}
+void runConditionalDeletions(InstallState&, bool) {}
+
+}  // namespace palisade

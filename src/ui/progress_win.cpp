@@ -1,0 +1,55 @@
+#include <windows.h>
+#include <commctrl.h>
+
+#include "app/fatal.h"
+#include "app/install_state.h"
+#include "payload/language_table.h"
+#include "ui/message_box.h"
+#include "ui/messages.h"
+#include "ui/progress.h"
+
+namespace palisade {
+
+namespace {
+constexpr int kStatusLine = 1011;
+}
+
+void showStatus(InstallState& state, const String& text) {
+  if (state.progressDialog) {
+    std::u16string wide = cp1252ToUtf16(text);
+    SetDlgItemTextW(static_cast<HWND>(state.progressDialog), kStatusLine,
+                    reinterpret_cast<const wchar_t*>(wide.c_str()));
+  }
+  processMessages();
+}
+
+void setStatus(InstallState& state, int code) {
+  state.lastStatusTime = GetTickCount();
+  showStatus(state, languageString(state, code));
+}
+
+void setProgress(InstallState& state, int percent) {
+  if (state.progressBar) PostMessageW(static_cast<HWND>(state.progressBar), PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+  processMessages();
+}
+
+void waitForStatus(InstallState& state, int milliseconds) {
+  if (state.automaticMode) return;
+  for (int round = 0; round < milliseconds; ++round) {
+    if (processMessages()) return;
+    int32_t passed = static_cast<int32_t>(GetTickCount() - state.lastStatusTime);
+    if (passed < 0 || passed >= milliseconds) return;
+    Sleep(50);
+  }
+}
+
+void abortInstallation(InstallState& state) {
+  if (!state.automaticMode) {
+    bool uninstalling = state.uninstallMode;
+    String caption = languageString(state, uninstalling ? 55 : 65);
+    messageBox(state, languageString(state, uninstalling ? 101 : 98), &caption, MB_OK | MB_ICONEXCLAMATION);
+  }
+  exit(1);
+}
+
+}  // namespace palisade
