@@ -1,0 +1,282 @@
+#include "uninstall/uninstall_plan.h"
+
+#include <algorithm>
+
+#include "lib/csv_record.h"
+#include "lib/path.h"
+#include "uninstall/removal_list.h"
+#include "uninstall/uninstall_data.h"
+
+namespace palisade {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\n";
+constexpr std::string_view kAllUsersPrefix = "\\HKAU\\";
+
+std::string_view trimmed(std::string_view text, std::string_view blanks = kBlanks) {
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// A drive root ("C:\", "C:") or shorter, which no chain ever climbs into.
+bool isRootLike(std::string_view path) {
+  if (isUtf8Path(path)) path.remove_prefix(1);
+  return path.size() <= 3;
+}
+
+int decimalValue(std::string_view text) {
+  text = trimmed(text);
+  bool negative = false;
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+// The text between the next pair of double quotes from `position`; false
+// when no complete pair is left.
+bool nextQuoted(std::string_view text, size_t& position, std::string_view& quoted) {
+  const size_t open = text.find('"', position);
+  if (open == std::string_view::npos) return false;
+  const size_t close = text.find('"', open + 1);
+  if (close == std::string_view::npos) return false;
+  quoted = text.substr(open + 1, close - open - 1);
+  position = close + 1;
+  return true;
+}
+
+}  // namespace
+
+String uninstallKeyPath(std::string_view keyName) { return String(kUninstallKeyBase) + "\\" + String(keyName); }
+
+const std::vector<UndoStepPlan>& undoSteps() {
+  static const std::vector<UndoStepPlan> steps = {
+      {UndoStep::Associations, 70, 1, true},
+      {UndoStep::Fonts, 67, 3, true},
+      {UndoStep::InstallLog, 68, 5, false},
+      {UndoStep::SharedFiles, 0, -1, false},
+      {UndoStep::InstallerPackages, 0, -1, false},
+      {UndoStep::Files, 0, 10, false},
+      {UndoStep::PendingOperations, 0, 92, false},
+      {UndoStep::Folders, 0, kProgressAfterPendingOperations, false},
+      {UndoStep::ThumbnailCaches, 0, -1, false},
+      {UndoStep::RewriteUninstallData, 0, -1, false},
+      {UndoStep::StartMenuFolder, 0, -1, true},
+      {UndoStep::RegistryValues, 69, 95, false},
+      {UndoStep::ProductRegistryKey, 0, -1, false},
+      {UndoStep::RegistryScript, 0, -1, false},
+      {UndoStep::Firewall, 0, 96, false},
+      {UndoStep::DriverPackages, 0, 97, false},
+      {UndoStep::InstallationFolder, 0, -1, false},
+      {UndoStep::SharedFolder, 0, 98, false},
+  };
+  return steps;
+}
+
+int fileProgress(size_t done, size_t total) {
+  if (total == 0 || done >= total) return 92;
+  return 11 + static_cast<int>((81 * done * 2 + total) / (2 * total));
+}
+
+void sortFoldersLongestFirst(std::vector<String>& folders) {
+  std::stable_sort(folders.begin(), folders.end(),
+                   [](const String& a, const String& b) { return a.size() > b.size(); });
+}
+
+std::vector<String> folderRemovalChain(std::string_view folder, std::string_view installationFolder) {
+  std::vector<String> chain;
+  String current(folder);
+  while (!current.empty() && current.back() == '\\' && !isRootLike(current)) current.pop_back();
+  String install(installationFolder);
+  while (!install.empty() && install.back() == '\\' && !isRootLike(install)) install.pop_back();
+  while (!current.empty() && !isRootLike(current) && !equalsIgnoreCase(current, install)) {
+    chain.push_back(current);
+    String parent = folderOf(current);
+    if (parent.size() >= current.size()) break;
+    current = std::move(parent);
+  }
+  return chain;
+}
+
+std::vector<String> startMenuRemovalChain(std::string_view programsFolder, std::string_view productStartMenu) {
+  std::vector<String> chain;
+  String relative(trimmed(productStartMenu, "\\ \t"));
+  for (int i = 0; i < 20 && !relative.empty(); ++i) {
+    chain.push_back(joinPath(programsFolder, relative));
+    const size_t slash = relative.find_last_of('\\');
+    if (slash == String::npos) break;
+    relative.resize(slash);
+    while (!relative.empty() && relative.back() == '\\') relative.pop_back();
+  }
+  return chain;
+}
+
+std::vector<SharedFileEntry> parseSharedFiles(std::string_view text) {
+  std::vector<SharedFileEntry> entries;
+  size_t position = 0;
+  std::string_view quoted;
+  while (nextQuoted(text, position, quoted)) {
+    SharedFileEntry entry;
+    if (!quoted.empty() && quoted.back() == '^') {
+      entry.comServer = true;
+      quoted.remove_suffix(1);
+    }
+    if (!quoted.empty() && quoted.back() == ' ') {
+      entry.keep = true;
+      quoted.remove_suffix(1);
+    }
+    if (!quoted.empty() && static_cast<unsigned char>(quoted.back()) == 0xA9) {
+      entry.typeLibrary = true;
+      quoted.remove_suffix(1);
+    }
+    if (quoted.empty()) continue;
+    entry.path = String(quoted);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+SharedFileDecision decideSharedFile(const SharedFileEntry& entry, bool countExists, uint32_t count) {
+  SharedFileDecision decision;
+  if (!countExists) return decision;
+  decision.touchCount = true;
+  decision.newCount = count > 0 ? count - 1 : 0;
+  if (decision.newCount > 0 || entry.keep) return decision;
+  decision.unregister = entry.comServer || entry.typeLibrary;
+  decision.deleteFile = true;
+  return decision;
+}
+
+std::vector<FontEntry> parseProductFonts(std::string_view text) {
+  std::vector<FontEntry> fonts;
+  size_t position = 0;
+  std::string_view name, file;
+  while (nextQuoted(text, position, name) && nextQuoted(text, position, file))
+    fonts.push_back({String(name), String(file)});
+  return fonts;
+}
+
+bool parseInstallerPackageLine(std::string_view line, InstallerPackage& package) {
+  const size_t comma = line.find_last_of(',');
+  if (comma == std::string_view::npos) return false;
+  std::string_view path = trimmed(line.substr(0, comma));
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = trimmed(path.substr(1, path.size() - 2));
+  if (path.empty()) return false;
+  package.path = String(path);
+  package.uiLevel = decimalValue(line.substr(comma + 1));
+  return true;
+}
+
+bool parseFirewallLine(std::string_view line, FirewallEntry& entry) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t semicolon = line.find(';', start);
+    fields.push_back(line.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start));
+    if (semicolon == std::string_view::npos) break;
+    start = semicolon + 1;
+  }
+  if (fields.size() != 4) return false;
+  entry = FirewallEntry();
+  entry.target = String(fields[0]);
+  entry.isPort = !fields[0].empty() && fields[0].find_first_not_of("0123456789") == std::string_view::npos;
+  entry.name = String(fields[1]);
+  entry.protocols = decimalValue(fields[2]);
+  return true;
+}
+
+String associationBackupValueName(std::string_view displayName) {
+  String name;
+  for (char c : displayName)
+    if (c != '\\' && c != '\r' && c != '\n' && c != '\t') name += c;
+  return name + " Backup";
+}
+
+std::vector<RegistryUndo> registryScriptUndo(std::string_view script) {
+  std::vector<RegistryUndo> values;
+  std::vector<RegistryUndo> keys;
+  size_t position = 0;
+  String record;
+  auto target = [](RegistryUndo& undo, std::string_view path) {
+    if (path.substr(0, kAllUsersPrefix.size()) == kAllUsersPrefix) {
+      undo.allUsers = true;
+      path.remove_prefix(kAllUsersPrefix.size());
+    }
+    undo.keyPath = String(path);
+  };
+  while (readCsvRecord(script, position, record)) {
+    const std::vector<String> fields = splitCsvRecord(record);
+    if (fields.size() == 1) {
+      const std::string_view path = trimmed(fields[0], " \t");
+      if (std::count(path.begin(), path.end(), '\\') < 2) continue;
+      RegistryUndo undo;
+      undo.kind = RegistryUndo::Kind::DeleteKeyIfEmpty;
+      target(undo, path);
+      keys.push_back(std::move(undo));
+    } else if (fields.size() == 6) {
+      if (fields[5] != "1") continue;
+      RegistryUndo undo;
+      undo.kind = RegistryUndo::Kind::DeleteValue;
+      target(undo, trimmed(fields[0], " \t"));
+      undo.valueName = fields[1];
+      values.push_back(std::move(undo));
+    }
+  }
+  values.insert(values.end(), keys.rbegin(), keys.rend());
+  return values;
+}
+
+std::vector<String> productKeyParents(std::string_view productRegistryName) {
+  std::vector<String> parents;
+  String key = "Software\\" + String(trimmed(productRegistryName, "\\ \t"));
+  for (int i = 0; i < 20; ++i) {
+    const size_t slash = key.find_last_of('\\');
+    if (slash == String::npos) break;
+    key.resize(slash);
+    while (!key.empty() && key.back() == '\\') key.pop_back();
+    if (key.size() < 10) break;  // "Software" itself is never touched
+    parents.push_back(key);
+  }
+  return parents;
+}
+
+String remainingUninstallData(const std::vector<String>& filesLeft, const std::vector<String>& foldersLeft,
+                              const std::vector<String>& packageLinesLeft, const SetupData& setup) {
+  UninstallRecords records;
+  for (const String& file : filesLeft) records.removalList.add(file, RemovalKind::File);
+  for (const String& folder : foldersLeft) records.removalList.add(folder, RemovalKind::Folder);
+  for (const String& line : packageLinesLeft) records.installerPackageLines += line + "\r\n";
+  return uninstallDataText(records, setup);
+}
+
+RestartAction restartAfterUninstall(bool succeeded, uint64_t setupFlags, bool automaticMode) {
+  if (!succeeded || !((setupFlags >> 45) & 1u)) return RestartAction::None;
+  return automaticMode ? RestartAction::Now : RestartAction::Ask;
+}
+
+String selfDeletionBatchText(std::string_view uninstallerPath, std::string_view installationFolder,
+                             std::string_view uninstallSubfolder, std::string_view batchPath) {
+  const String uninstaller(uninstallerPath);
+  String text = format(":Repeat\r\ndel \"%s\"\r\nif exist \"%s\" goto Repeat\r\n", uninstaller.c_str(),
+                       uninstaller.c_str());
+  text += "CHOICE /T 3 /D Y\r\n";
+  String component(trimmed(uninstallSubfolder, "\\ \t"));
+  for (int i = 0; i < 50 && !component.empty(); ++i) {
+    text += format("rd \"%s\"\r\n", joinPath(installationFolder, component).c_str());
+    const size_t slash = component.find_last_of('\\');
+    if (slash == String::npos) break;
+    component.resize(slash);
+    while (!component.empty() && component.back() == '\\') component.pop_back();
+  }
+  text += format("rd \"%s\"\r\n", String(installationFolder).c_str());
+  text += format("del \"%s\"\r\n", String(batchPath).c_str());
+  return text;
+}
+
+}  // namespace palisade
