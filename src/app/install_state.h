@@ -106,11 +106,10 @@ struct InstallState {
   // Tick count of the last status text shown (waitForStatus measures from it).
   uint32_t lastStatusTime = 0;
   WindowHandle progressBar = nullptr;
-  // What the previous-installation questions decided.
+  // What the previous-installation question recorded by comparing the
+  // versions; New when it compared nothing.
   enum class InstallKind { New, Reinstallation, Upgrade, Downgrade };
   InstallKind installKind = InstallKind::New;
-  bool reinstallDecided = false;  // the user agreed to install over the previous installation
-  bool upgrade = false;           // the previous version is lower
   bool restartWanted = false;
   // Ticked summary choices: document, program, view log, second document.
   bool summaryChoices[4] = {false, false, false, false};
@@ -128,6 +127,10 @@ struct InstallState {
   std::vector<Shortcut> fileShortcuts;
   // ""entry"" items separated by ";": the shared files this product counted.
   String sharedFilesText;
+  // The installed fonts, filled by the font registration and kept in the
+  // Uninstall key: per font the double-quoted title, a space, the
+  // double-quoted file name and a space.
+  String fontList;
 
   bool setupFlag(int bit) const { return (setupFlags >> bit) & 1u; }
   bool setupOption(int bit) const { return (setupOptions >> bit) & 1u; }

@@ -1,16 +1,16 @@
 #include "app/installer.h"
 
+#include "engine/install_sequence.h"
 #include "lib/file.h"
 #include "payload/payload.h"
+#include "ui/wizard.h"
 
 namespace palisade {
 
 void runInstaller(InstallState& state, File& ownFile) {
   readInstallerPayload(state, ownFile);
-  // The wizard and the installation sequence follow here once they exist;
-  // until the file stage takes the records, the archive is still checked
-  // record by record, so that a damaged installer never passes for sound.
-  walkArchive(state, ownFile);
+  runWizard(state);
+  runInstallation(state, ownFile);
 }
 
 }  // namespace palisade

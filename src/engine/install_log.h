@@ -72,3 +72,24 @@ struct EndDecision {
 EndDecision decideEnd(const EndFacts& facts);
 
 }  // namespace palisade
+
+#ifdef _WIN32
+namespace palisade {
+
+struct InstallState;
+
+// Writes Install.LOG at the end of an installation and shows the end
+// messages: the sequence calls it with `showEndMessages` true and
+// `reinstall` when the installation replaced an installed product; the
+// crash handler with both false. The stage log's temporary file is closed
+// and deleted afterwards.
+void writeInstallationLog(InstallState& state, bool reinstall, bool showEndMessages);
+
+// Opens Install.LOG with its associated program, else with Notepad.
+void openLogForUser(InstallState& state);
+
+// Appends `text` to Install.LOG (the launch failures at the very end of a run).
+void appendToInstallLog(InstallState& state, const String& text);
+
+}  // namespace palisade
+#endif

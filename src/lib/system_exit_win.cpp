@@ -7,9 +7,37 @@
 
 namespace palisade {
 
+namespace {
+
+// The test setting: with PALISADE_TEST_RESTART_RECORD naming a file, the
+// request is appended to that file as "kind flags reason" instead of being
+// carried out. Under Wine, ExitWindowsEx ends every process of the prefix,
+// the test runner included, so a test cannot watch a real one.
+bool recordInsteadOfExit(int kind, const ExitWindowsPlan& plan, uint32_t reason) {
+  wchar_t path[MAX_PATH];
+  DWORD length = GetEnvironmentVariableW(L"PALISADE_TEST_RESTART_RECORD", path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return false;
+  HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char line[64];
+  int size = wsprintfA(line, "%d %lx %lx\r\n", kind, static_cast<unsigned long>(plan.flags),
+                       static_cast<unsigned long>(reason));
+  DWORD written = 0;
+  WriteFile(file, line, static_cast<DWORD>(size), &written, nullptr);
+  CloseHandle(file);
+  return true;
+}
+
+}  // namespace
+
 bool exitWindows(int kind, bool force, uint32_t reason) {
   SetLastError(ERROR_SUCCESS);
   const ExitWindowsPlan plan = planExitWindows(kind, force, isVistaOrLater());
+  if (plan.action != ExitWindowsPlan::Action::Fail && recordInsteadOfExit(kind, plan, reason)) {
+    SetLastError(ERROR_SUCCESS);
+    return true;
+  }
   switch (plan.action) {
     case ExitWindowsPlan::Action::ExitWindowsEx: {
       setPrivilege("SeShutdownPrivilege", true);

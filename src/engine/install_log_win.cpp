@@ -1,0 +1,120 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include "app/install_state.h"
+#include "engine/folders.h"
+#include "engine/install_log.h"
+#include "lib/file.h"
+#include "lib/os_version.h"
+#include "lib/path.h"
+#include "payload/language_table.h"
+#include "ui/message_box.h"
+#include "ui/wizard.h"
+
+namespace palisade {
+
+namespace {
+
+CalendarTime localNow() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  CalendarTime time;
+  time.year = now.wYear;
+  time.month = now.wMonth;
+  time.day = now.wDay;
+  time.hour = now.wHour;
+  time.minute = now.wMinute;
+  time.second = now.wSecond;
+  return time;
+}
+
+bool summaryChoicesEmpty(const InstallState& state) {
+  return state.setup.documentToOpen.empty() && state.setup.programToLaunch.empty() &&
+         state.setup.secondDocumentToOpen.empty();
+}
+
+}  // namespace
+
+void writeInstallationLog(InstallState& state, bool reinstall, bool showEndMessages) {
+  const String path = installLogPath(state.uninstallDataFolder);
+  const bool success = state.failureSummary.empty();
+
+  EndFacts facts;
+  facts.success = success;
+  facts.showEndMessages = showEndMessages;
+  facts.automaticMode = state.automaticMode;
+  facts.setupFlags = state.setupFlags;
+  facts.summaryChoicesEmpty = summaryChoicesEmpty(state);
+  const EndDecision decision = decideEnd(facts);
+  if (decision.withdrawLogOffer) state.setupFlags &= ~(uint64_t{1} << 57);
+
+  bool openLog = false;
+  switch (decision.message) {
+    case EndMessage::OfferLog: {
+      String caption = languageString(state, 41);
+      openLog = askYesNo(state, fillTextArgument(languageString(state, 40), path), &caption);
+      break;
+    }
+    case EndMessage::Completion: {
+      String caption = languageString(state, 43);
+      messageBox(state, languageString(state, 42), &caption, MB_OK | MB_ICONINFORMATION);
+      break;
+    }
+    case EndMessage::SummaryPage:
+      showSummaryPage(state);
+      break;
+    case EndMessage::None:
+      break;
+  }
+
+  if (decision.writeLog) {
+    File log;
+    if (log.open(path, OpenFlag::OpenOrCreate | OpenFlag::Append, FILE_ATTRIBUTE_NORMAL) == 0) {
+      InstallLogFacts header;
+      header.displayName = state.productName;
+      header.installTime = localNow();
+      header.recordsInstallType = state.setupFlag(2);
+      header.reinstall = reinstall;
+      header.installationFolder = state.installationFolder;
+      header.productVersion = state.setup.productVersion;
+      header.overwrittenVersion = state.oldVersion;
+      header.operatingSystem = systemName(0);
+      const String text = installLogText(header, log.position() != 0, state.stageLog.text(), state.failureSummary,
+                                         languageString(state, 43));
+      log.write(text.data(), static_cast<int64_t>(text.size()));
+      log.close();
+    } else {
+      openLog = false;
+      state.setupFlags &= ~(uint64_t{1} << 57);
+    }
+  }
+
+  if (openLog) openLogForUser(state);
+  state.stageLog.closeAndDelete();
+}
+
+void openLogForUser(InstallState& state) {
+  const String path = installLogPath(state.uninstallDataFolder);
+  std::u16string widePath = toWidePath(path);
+  HINSTANCE result = ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(widePath.c_str()), nullptr,
+                                   nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<INT_PTR>(result) > 32) return;
+  String command = "notepad.exe \"" + path + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+}
+
+void appendToInstallLog(InstallState& state, const String& text) {
+  File log;
+  if (log.open(installLogPath(state.uninstallDataFolder), OpenFlag::OpenOrCreate | OpenFlag::Append,
+               FILE_ATTRIBUTE_NORMAL) != 0)
+    return;
+  log.write(text.data(), static_cast<int64_t>(text.size()));
+}
+
+}  // namespace palisade

@@ -1,0 +1,224 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include "app/fatal.h"
+#include "app/install_state.h"
+#include "engine/folders.h"
+#include "engine/folders_install.h"
+#include "engine/install_log.h"
+#include "engine/install_sequence.h"
+#include "engine/stages.h"
+#include "engine/variables.h"
+#include "lib/drives.h"
+#include "lib/file.h"
+#include "lib/folders.h"
+#include "lib/os_wow64.h"
+#include "lib/path.h"
+#include "lib/system_error.h"
+#include "lib/system_exit.h"
+#include "payload/language_table.h"
+#include "payload/payload.h"
+#include "reboot/pending.h"
+#include "ui/message_box.h"
+#include "ui/progress.h"
+#include "ui/wizard.h"
+#include "uninstall/uninstall_data.h"
+
+namespace palisade {
+
+namespace {
+
+void closeStageLog(InstallState& state) { state.stageLog.closeAndDelete(); }
+
+void pause(InstallState& state) { waitForStatus(state, state.setup.statusPause); }
+
+void createRunFolders(InstallState& state) {
+  if (state.setupFlag(50)) grantDirectoryRights(state, state.installationFolder);
+  String log;
+  createUninstallDataFolder(state, log);
+  if (!state.setup.sharedFolder.empty()) {
+    if (createSharedFolder(state, log) && state.setupFlag(62)) grantDirectoryRights(state, state.setup.sharedFolder);
+  }
+  state.stageLog.append(log);
+}
+
+void installTheFiles(InstallState& state, File& ownFile) {
+  ArchiveSession archive;
+  archive.status.showStatus = [&state](int code) { setStatus(state, code); };
+  archive.status.setProgress = [&state](int position) { setProgress(state, position); };
+  archive.status.waitStatusPause = [&state] { pause(state); };
+  openArchive(state, ownFile, archive);
+
+  setStatus(state, 54);
+  setProgress(state, 26);
+  runConditionalDeletions(state, true);
+  state.uninstall.removalList.clear();
+  setProgress(state, 27);
+
+  installFiles(state, archive);
+  closeArchive(state, archive);
+}
+
+void writeUninstallData(InstallState& state) {
+  const String path = uninstallDataPath(state.uninstallDataFolder);
+  const String text = uninstallDataText(state);
+  File file;
+  if (file.open(path, OpenFlag::CreateOrTruncate, FILE_ATTRIBUTE_NORMAL) == 0 &&
+      file.write(text.data(), static_cast<int64_t>(text.size()))) {
+    file.close();
+    return;
+  }
+  const DWORD error = GetLastError();
+  state.failureSummary +=
+      format("%s %s\r\n%s\r\n\r\n", languageString(state, 31).c_str(), path.c_str(), systemErrorText(error).c_str());
+}
+
+const String& notificationAddress(const InstallState& state) {
+  switch (state.installKind) {
+    case InstallState::InstallKind::Upgrade: return state.setup.webAddressAfterUpgrade;
+    case InstallState::InstallKind::Downgrade: return state.setup.webAddressAfterDowngrade;
+    case InstallState::InstallKind::Reinstallation: return state.setup.webAddressAfterReinstallation;
+    case InstallState::InstallKind::New: break;
+  }
+  return state.setup.webAddressAfterInstallation;
+}
+
+// Opens a summary document with the shell's default verb: variables
+// expanded, resolved against the installation folder.
+void openDocument(InstallState& state, const String& document) {
+  String path = document;
+  expandVariables(state, path);
+  path = resolveFolderAgainst(path, state.installationFolder);
+  std::u16string wide = toWidePath(path);
+  ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(wide.c_str()), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+// The launch on exit and the summary choices the user ticked.
+void runEndChoices(InstallState& state) {
+  if (state.summaryChoices[0] && !state.setup.documentToOpen.empty()) openDocument(state, state.setup.documentToOpen);
+  if (state.summaryChoices[2]) openLogForUser(state);
+  if (state.summaryChoices[3] && !state.setup.secondDocumentToOpen.empty())
+    openDocument(state, state.setup.secondDocumentToOpen);
+}
+
+void removeIfEmpty(const String& folder) {
+  if (!folder.empty()) removeFolder(folder);
+}
+
+}  // namespace
+
+void runInstallation(InstallState& state, File& ownFile) {
+  // 1. The stage log; the orderly exit closes and deletes it.
+  state.stageLog.open();
+  addExitStep(closeStageLog);
+
+  // 2. Restore point.
+  if (state.setupOption(1)) {
+    setStatus(state, 97);
+    state.stageLog.append("Creating restore point...");
+    String reason;
+    if (createRestorePoint(state, reason)) {
+      state.stageLog.append("OK\r\n");
+    } else {
+      state.stageLog.append("FAILED\r\n");
+      state.stageLog.append(reason);
+      state.setupOptions &= ~(uint32_t{1} << 1);
+    }
+  }
+  setProgress(state, 1);
+
+  // 4. and 5. Folders, and no registration on removable media.
+  createRunFolders(state);
+  dropRegistrationOnRemovableMedia(state);
+
+  // 6. to 8. Batches before the files.
+  runBatch(state, BatchKind::PreInstallation);
+  if (state.installKind == InstallState::InstallKind::Upgrade) runBatch(state, BatchKind::Upgrade);
+  if (state.previousInstallationFound &&
+      (state.installKind == InstallState::InstallKind::Reinstallation || !state.setupOption(0)))
+    runBatch(state, BatchKind::Reinstallation);
+
+  // 9. to 12. Archive check, conditional deletions and the files.
+  setStatus(state, 8);
+  setProgress(state, 2);
+  installTheFiles(state, ownFile);
+
+  // 13. Pending operations left by earlier runs on the files just written.
+  setProgress(state, 91);
+  dropPendingOperations(state.writtenFiles, &state.stageLog);
+  setProgress(state, 92);
+
+  // 14. and 15. Shared-file counts and component registration.
+  if (state.setupFlag(2)) countSharedFiles(state);
+  setProgress(state, 93);
+  registerComponents(state);
+
+  // 16. to 18. Shortcuts and copies.
+  setStatus(state, 32);
+  setProgress(state, 95);
+  createShortcuts(state);
+  setProgress(state, 97);
+  copyInstallationDocuments(state);
+
+  // 19. to 21. Registry, associations, firewall.
+  setProgress(state, 98);
+  writeProductRegistry(state);
+  installFileAssociations(state);
+  addFirewallExceptions(state);
+
+  // 22. Uninstall registration.
+  if (state.setupFlag(12)) changePathVariable(state);
+  setProgress(state, 99);
+  if (state.setupFlag(2)) registerUninstallation(state);
+  if (state.setupFlag(53)) writeRestartMarker(state);
+  pause(state);
+  setStatus(state, 36);
+  setProgress(state, 100);
+  if (state.setupFlag(2)) writeUninstallData(state);
+
+  // 23. to 26.
+  runBatch(state, BatchKind::PostInstallation);
+  const String& address = notificationAddress(state);
+  if (!address.empty()) requestNotification(state, address);
+  notifyDesktopChanged(state);
+  if (state.setupOption(1) && !commitRestorePoint(state)) state.stageLog.append("Failed to commit restore point.\r\n");
+
+  // 27. to 29. The end of the progress page, the log and the end message.
+  pause(state);
+  closeProgressPage(state);
+  if (!state.launchOnExit.empty()) state.stageLog.appendf("Launch on exit: %s\r\n", state.launchOnExit.c_str());
+  writeInstallationLog(state, state.previousInstallationFound, true);
+
+  // 30. The restart question.
+  if (state.setupFlag(14)) {
+    if (!state.automaticMode || state.setupFlag(41)) {
+      String caption = languageString(state, 20);
+      state.restartWanted = askYesNo(state, languageString(state, 37), &caption);
+    } else {
+      state.restartWanted = true;
+    }
+  }
+
+  // 31. to 33.
+  runBatch(state, BatchKind::InstallationExit);
+  removeIfEmpty(state.setup.sharedFolder);
+  removeIfEmpty(state.uninstallDataFolder);
+  removeIfEmpty(state.installationFolder);
+  if (state.setupFlag(48) && state.wow64Redirection) {
+    revertRedirectionFor64BitProduct(state.wow64Redirection);
+    state.wow64Redirection = nullptr;
+  }
+
+  // 34. A restart ends the run; nothing else runs.
+  if (state.restartWanted) {
+    exitWindows(ExitKind::Restart, false, kInstallationRestartReason);
+    exit(1);
+  }
+
+  // 35. The launch on exit and the ticked summary choices.
+  SetCurrentDirectoryW(reinterpret_cast<const wchar_t*>(toWidePath(state.installationFolder).c_str()));
+  runEndChoices(state);
+  exit(1);
+}
+
+}  // namespace palisade

@@ -1,0 +1,126 @@
+#include <windows.h>
+
+#include "app/fatal.h"
+#include "app/install_state.h"
+#include "engine/folders.h"
+#include "engine/folders_install.h"
+#include "lib/folders.h"
+#include "lib/os_version.h"
+#include "lib/os_wow64.h"
+#include "lib/privilege.h"
+#include "lib/version_compare.h"
+#include "payload/language_table.h"
+#include "ui/message_box.h"
+#include "ui/progress.h"
+#include "ui/wizard.h"
+
+namespace palisade {
+
+namespace {
+
+bool isBlank(const String& text) { return text.find_first_not_of(" \t\r\n") == String::npos; }
+
+// Stops the run before anything was changed: the error box (which automatic
+// mode keeps quiet unless setup flags bit 35 is set), then the exit.
+[[noreturn]] void stop(InstallState& state, const String& text) {
+  errorBox(state, text);
+  exit(1);
+}
+
+void checkSystem(InstallState& state) {
+  if (state.setupFlag(48) && !runsOn64BitWindows()) {
+    if (state.automaticMode) exit(1);
+    stop(state, languageString(state, 81));
+  }
+  if (systemBit() & state.setup.excludedSystems)
+    stop(state, fillTextArgument(languageString(state, 61), systemName(3)));
+  const uint8_t requirement = state.setup.administratorRequirement;
+  if (requirement == 1 && !isAdministrator(true)) stop(state, languageString(state, 77));
+  if ((requirement == 2 || requirement == 3) && !isAdministrator(true)) {
+    String caption = languageString(state, 20);
+    if (!askOkCancel(state, languageString(state, 78), &caption)) exit(1);
+  }
+  if (state.setupFlag(16)) {
+    String message;
+    if (!checkMasterProduct(state, message)) stop(state, message);
+  }
+  if (state.setupFlag(8)) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Palisade Instance");
+    if (mutex) {
+      DWORD result = WaitForSingleObject(mutex, 0);
+      if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED) stop(state, languageString(state, 91));
+    }
+  }
+}
+
+// The question before installing over a previous installation. When it
+// compares the two versions, it records which kind of installation this is;
+// otherwise (automatic mode among others) the kind stays unrecorded.
+void askAboutPreviousInstallation(InstallState& state) {
+  if (state.automaticMode || state.setupFlag(28)) return;
+  const String& previous = state.oldVersion;
+  const String& current = state.setup.productVersion;
+  const bool compared = state.setupFlag(36) && !isBlank(previous) && !isBlank(current);
+  const int comparison = compared ? compareVersions(previous, current) : 0;
+  if (compared) {
+    state.installKind = comparison == 0  ? InstallState::InstallKind::Reinstallation
+                        : comparison < 0 ? InstallState::InstallKind::Upgrade
+                                         : InstallState::InstallKind::Downgrade;
+  }
+  const int line = !compared ? 3 : comparison == 0 ? 4 : comparison < 0 ? 5 : 6;
+  String question = languageString(state, line) + "\r\n" + state.previousInstallLocation + "\r\n\r\n" +
+                    languageString(state, 7);
+  String caption = languageString(state, 2);
+  if (!askYesNo(state, question, &caption)) abortInstallation(state);
+  if (state.setupFlag(44) && !previous.empty()) {
+    const String& warnBelow = state.setup.warnBelowVersion;
+    if (warnBelow.empty() || compareVersions(previous, warnBelow) < 0) {
+      String warnCaption = languageString(state, 20);
+      if (!askOkCancel(state, languageString(state, 72), &warnCaption)) exit(1);
+    }
+  }
+}
+
+void fixInstallationFolder(InstallState& state) {
+  String message;
+  switch (takeRegistryInstallationFolder(state, message)) {
+    case RegistryFolder::Failed: stop(state, message);
+    case RegistryFolder::Taken: return;
+    case RegistryFolder::NotRegistrySourced: break;
+  }
+  if (state.setupFlag(2) && state.previousInstallationFound) {
+    askAboutPreviousInstallation(state);
+    adoptPreviousInstallation(state);
+    return;
+  }
+  takeDefaultInstallationFolder(state);
+  // The destination page, when there is one, validates the folder; without
+  // it the folder is simply made.
+  createFolder(state.installationFolder);
+}
+
+}  // namespace
+
+void runWizard(InstallState& state) {
+  checkSystem(state);
+  if (state.setupFlag(2)) lookUpPreviousInstallation(state);
+  fixInstallationFolder(state);
+  if (state.previousInstallationFound && !state.previousStartMenu.empty())
+    state.setup.startMenuFolder = state.previousStartMenu;
+  setUninstallDataFolder(state);
+  openProgressPage(state);
+}
+
+// The page dialogs are not built yet: the progress page and the summary
+// page are left out, and the run works without them.
+void openProgressPage(InstallState&) {}
+
+void closeProgressPage(InstallState& state) {
+  if (state.progressDialog) DestroyWindow(static_cast<HWND>(state.progressDialog));
+  state.progressDialog = nullptr;
+  state.progressBar = nullptr;
+}
+
+void showSummaryPage(InstallState&) {}
+
+}  // namespace palisade
