@@ -34,12 +34,4 @@ void changePathVariable(InstallState&) {}
 
 void requestNotification(InstallState&, const String&) {}
 
-bool writeFileReplacingAtRestart(InstallState&, const String&, const void*, int64_t, const DateTime&, int32_t, bool,
-                                 bool& replacedAtRestart) {
-  replacedAtRestart = false;
-  return false;
-}
-void dropPendingOperations(const std::unordered_set<String>&, StageLog*) {}
-void runConditionalDeletions(InstallState&, bool) {}
-
 }  // namespace palisade

@@ -5,12 +5,41 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "app/install_state.h"
+#include "lib/find_files.h"
 #include "lib/text.h"
 #include "payload/setup_data.h"
 
 namespace palisade {
+
+// The restart flags of the setup flags.
+constexpr int kRestartAfterInstallationBit = 14;   // the installer asks for a restart at its end
+constexpr int kRestartAfterUninstallationBit = 45;  // the uninstaller restarts the computer at its end
+// The setup flags the file writer reads.
+constexpr int kReplaceAtRestartAlwaysBit = 11;  // a locked new file is replaced at restart too
+constexpr int kVerifyWritesBit = 18;            // read every written file back
+constexpr int kClearAttributesBit = 19;         // a failed write clears read-only, hidden, system
+
+// The attributes that the file writer replaces: read-only, hidden, system,
+// archive, temporary, offline.
+constexpr uint32_t kWrittenAttributeMask = 0x1127;
+
+// moveFile flags.
+namespace MoveFlag {
+constexpr uint32_t OnlyWhenTargetExists = 1;
+constexpr uint32_t FailWhenTargetExists = 2;  // ERROR_FILE_EXISTS
+constexpr uint32_t CreateTargetFolder = 4;
+constexpr uint32_t AtRestart = 8;               // replaces an existing target at the next restart
+constexpr uint32_t RefuseReadOnlyTarget = 0x40; // ERROR_ACCESS_DENIED
+constexpr uint32_t TargetIsFolder = 0x80;       // the source's file name is appended to the target
+}  // namespace MoveFlag
+
+// makeTempFileName flags.
+namespace TempNameFlag {
+constexpr uint32_t NoFallback = 1;  // never fall back to the system's temporary folder
+}
 
 #ifdef _WIN32
 // Writes `size` bytes to `path` with three attempts (verified with setup
@@ -31,6 +60,57 @@ void dropPendingOperations(const std::unordered_set<String>& handled, StageLog* 
 // The conditional deletions of the setup data for the installer or the
 // uninstaller.
 void runConditionalDeletions(InstallState& state, bool installing);
+
+// A date-time value as the file time (UTC) that a written file gets: the
+// six numbers are taken as a system time with milliseconds 0. False for an
+// unset or impossible value.
+bool dateTimeToFileTime(const DateTime& time, uint64_t& fileTime);
+
+// Installs deleteFileWithFlags into the file layer, so that deleteFile
+// handles the flags that defer a deletion to the next restart. Called once
+// at start-up.
+void installRestartLayer();
+
+// Deletes a file with the flags of lib/file_ops.h (DeleteFlag): unless
+// KeepAttributes, its read-only, hidden and system attributes are cleared
+// first. A deletion registered for the next restart returns true with the
+// last error set to ERROR_BUSY (170), so that callers can tell it apart.
+// OnlyWhenEmpty refuses a file with content (ERROR_DIR_NOT_EMPTY).
+bool deleteFileWithFlags(const String& path, uint32_t flags);
+
+// Moves a file with the MoveFlag options. A move registered for the next
+// restart returns true with the last error set to ERROR_BUSY (170).
+bool moveFile(const String& source, uint32_t flags, const String& target);
+
+// Registers `source` to replace `target` at the next restart, or to be
+// deleted then when `target` is empty: the system call on the NT family,
+// else (or when that fails and the Windows folder holds wininit.exe) a
+// wininit.ini entry.
+bool registerAtRestart(const String& source, const String& target);
+
+// Adds "target=source" (both as short paths) to the [rename] section of the
+// wininit.ini of the Windows folder; "NUL" as target deletes the source.
+bool addWininitEntry(const String& target, const String& source);
+// The same for the wininit.ini in `windowsFolder`.
+bool addWininitEntryIn(const String& windowsFolder, const String& target, const String& source);
+
+// A new empty file made by the system in `folder` with the prefix "QRT"
+// (the system's temporary folder when `folder` is empty or, unless
+// NoFallback, when no file can be made there). With an `extension` ("log"
+// or ".log") the file is renamed to carry it. Empty when no file was made.
+String makeTempFileName(const String& folder, const String& extension = String(), uint32_t flags = 0);
+
+// Deletes every file below `path` with the delete flags, every subfolder,
+// then the folder. Refuses paths of three characters or fewer
+// (ERROR_BAD_PATHNAME) and the Windows folder (ERROR_ACCESS_DENIED). A
+// linked folder (a reparse point) is removed as a link, never entered.
+bool deleteFolderTree(const String& path, uint32_t deleteFlags);
+
+// The files that a file specification names (one or more lines of
+// specifications separated by ";", wildcards allowed, " /s" at the end of a
+// line for all subfolders; reboot/file_spec.h), relative ones taken against
+// `defaultFolder`; each file once, folders never.
+std::vector<FoundFile> expandFileSpecification(const String& text, const String& defaultFolder);
 #endif
 
 }  // namespace palisade

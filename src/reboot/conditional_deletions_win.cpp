@@ -1,0 +1,97 @@
+// The conditional deletions of the setup data (`FileDeletion` records), run
+// by the installer before its files and by the uninstaller after its own.
+#include <windows.h>
+
+#include "engine/stage_log.h"
+#include "engine/variables.h"
+#include "lib/file_ops.h"
+#include "lib/file_times.h"
+#include "lib/system_error.h"
+#include "payload/corrupt.h"
+#include "reboot/deletion_condition.h"
+#include "reboot/pending.h"
+
+namespace palisade {
+
+namespace {
+
+constexpr uint32_t kClearedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+DeletionFileFacts factsOf(const FoundFile& file) {
+  DeletionFileFacts facts;
+  facts.size = file.size;
+  SystemTime written;
+  if (fileTimeToSystemTime(file.written, written)) {
+    facts.year = written.year;
+    facts.month = written.month;
+    facts.day = written.day;
+    facts.hour = written.hour;
+    facts.minute = written.minute;
+    facts.second = written.second;
+  }
+  return facts;
+}
+
+bool deleteNow(const String& path) {
+  uint32_t attributes = fileAttributes(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kClearedAttributes))
+    setFileAttributes(path, attributes & ~kClearedAttributes);
+  return deleteFileNow(path, DeleteFlag::KeepAttributes);
+}
+
+}  // namespace
+
+void runConditionalDeletions(InstallState& state, bool installing) {
+  std::vector<FileDeletion>& records = state.setup.conditionalDeletions;
+  std::vector<bool> done(records.size(), false);
+  bool anything = false;
+  const int restartBit = installing ? kRestartAfterInstallationBit : kRestartAfterUninstallationBit;
+
+  for (size_t i = 0; i < records.size(); ++i) {
+    const FileDeletion& record = records[i];
+    if (!deletionApplies(record.flags, installing)) continue;
+    DeletionDate date;
+    if (isDateCondition(record.kind) && !parseDeletionDate(record.text, date)) corrupt(state, Corrupt::DeletionDate);
+
+    String specification = record.path;
+    expandVariables(state, specification);
+    for (const FoundFile& file : expandFileSpecification(specification, state.installationFolder)) {
+      if (testDeletionCondition(record.kind, record.text, factsOf(file)) != DeletionTest::Holds) continue;
+      const char* path = file.path.c_str();
+      if (deleteNow(file.path)) {
+        if (installing) {
+          state.stageLog.appendf("Deleted file: %s\r\n", path);
+          anything = true;
+        } else {
+          done[i] = true;
+        }
+        continue;
+      }
+      String reason = lastErrorText();
+      if (!(record.flags & DeletionFlag::AtRestart)) {
+        if (installing) state.stageLog.appendf("Failed to delete file '%s': %s\r\n", path, reason.c_str());
+        continue;
+      }
+      if (installing) state.stageLog.appendf("File '%s' will be deleted after rebooting: %s\r\n", path, reason.c_str());
+      if (registerAtRestart(file.path, String())) {
+        state.setupFlags |= uint64_t{1} << restartBit;
+        if (installing)
+          anything = true;
+        else
+          done[i] = true;
+      } else if (installing) {
+        state.failureSummary += format("Failed to register '%s' for deletion: %s\r\n", path, lastErrorText().c_str());
+      }
+    }
+  }
+
+  if (installing && anything) state.stageLog.append("\r\n");
+  if (installing) return;
+  // What the uninstaller has done leaves the list that Uninstall.DAT keeps.
+  std::vector<FileDeletion> left;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (!done[i]) left.push_back(std::move(records[i]));
+  records = std::move(left);
+}
+
+}  // namespace palisade
