@@ -6,16 +6,10 @@
 
 namespace palisade {
 
-void runBatch(InstallState&, BatchKind) {}
-
 void installFiles(InstallState&, ArchiveSession&) {}
 void countSharedFiles(InstallState&) {}
 
 void registerComponents(InstallState&) {}
-
-void createShortcuts(InstallState&) {}
-void copyInstallationDocuments(InstallState&) {}
-void notifyDesktopChanged(InstallState&) {}
 
 void writeProductRegistry(InstallState&) {}
 void installFileAssociations(InstallState&) {}

@@ -1,0 +1,49 @@
+// The batch text rules over arbitrary batch texts of the setup data and the
+// command line: no fault, and what they promise holds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine/batch_text.h"
+
+using namespace palisade;
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Every CR is followed by LF and every LF preceded by CR.
+bool onlyCrLf(const String& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) return false;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t split = input.find('\0');
+  const std::string_view text = input.substr(0, split);
+  const std::string_view additions = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+
+  const String combined = batchWithAdditions(text, additions);
+  check(combined.size() >= text.size() + additions.size());
+  const String withoutPause = withoutPauseLines(combined);
+  check(onlyCrLf(withoutPause));
+  check(withoutPauseLines(withoutPause) == withoutPause);
+
+  const String file = batchFileText(text, [](Variable) { return String("v"); }, withoutPause);
+  check(file.rfind("@echo off\r\n", 0) == 0);
+  check(onlyCrLf(file.substr(file.rfind("SET OldVersion=v\r\n"))));
+  check(file.size() >= 2 && file.compare(file.size() - 2, 2, "\r\n") == 0);
+
+  const String entry = capturedOutputEntry("Batch", input);
+  check(entry.empty() == isBlankBatch(input));
+  return 0;
+}

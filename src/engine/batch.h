@@ -1,0 +1,35 @@
+// The batch runner: a batch's text becomes SETUPBAT.BAT in the folder it runs
+// in, with every installer variable set, and runs through the command
+// interpreter while the installer waits; a captured batch's output goes to
+// the stage log. The batches of the installation sequence and of the
+// uninstaller run through runBatch (engine/stages.h); the uninstaller's two
+// batches take their texts from setup.firstUninstallBatch and
+// setup.secondUninstallBatch, where the uninstall driver puts the values
+// UninstallBatch1 and UninstallBatch2 of the product's Uninstall key.
+#pragma once
+
+#include "app/install_state.h"
+#include "lib/text.h"
+
+#ifdef _WIN32
+namespace palisade {
+
+// The command interpreter: "%comspec%" expanded through the environment, or
+// "cmd.exe" when that fails or is blank.
+String commandInterpreter();
+
+// Runs `text` as a batch in `folder`: hidden (its PAUSE lines removed, also
+// in automatic mode), its output captured into the stage log under `name`
+// unless `name` is empty. True when the batch was started (or was blank);
+// false when its file could not be written or started, which is told in a
+// message box unless in automatic mode. The batch's exit code is not looked at.
+bool runBatchText(InstallState& state, const String& folder, bool hidden, const String& text, const String& name);
+
+// Starts the batch file detached: the command interpreter with "/c" and the
+// file's short path, in a new console with its window hidden, not waited
+// for; when that cannot be created, the file is opened through the shell
+// ("open", hidden). True when it started.
+bool startBatchDetached(const String& batchPath);
+
+}  // namespace palisade
+#endif

@@ -1,0 +1,142 @@
+#include "engine/batch_text.h"
+
+#include "engine/folders.h"
+#include "payload/language_table.h"
+
+namespace palisade {
+
+namespace {
+
+// The environment size given to the command interpreter.
+constexpr int kEnvironmentSize = 10000;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool isPauseLine(std::string_view line) {
+  line = trimBlanks(line);
+  if (!line.empty() && line.front() == '@') line = trimBlanks(line.substr(1));
+  return equalsIgnoreCase(line, "PAUSE");
+}
+
+bool endsWithLineEnd(std::string_view text) { return text.size() >= 2 && text.substr(text.size() - 2) == "\r\n"; }
+
+// One SET line per variable, in the order the file lists them.
+struct SetLine {
+  const char* format;
+  Variable variable;
+};
+const SetLine kSetLines[] = {
+    {"SET Bits=%s\r\n", Variable::Bits},
+    {"SET UninstallDir=%s\r\n", Variable::UninstallDir},
+    {"SET SharedDir=%s\r\n", Variable::SharedDir},
+    {"SET InstallerFilepath=%s\r\n", Variable::InstallerFilepath},
+    {"SET InstallerDir=%s\r\n", Variable::InstallerDir},
+    {"SET InstallerFilename=%s\r\n", Variable::InstallerFilename},
+    {"SET InstallerDrive=%s\r\n", Variable::InstallerDrive},
+    {"SET SystemDir=%s\r\n", Variable::SystemDir},
+    {"SET DeviceDir=%s\r\n", Variable::DeviceDir},
+    {"SET MediaDir=%s\r\n", Variable::MediaDir},
+    {"SET FavoritesDir=%s\r\n", Variable::FavoritesDir},
+    {"SET FavoritesAllDir=%s\r\n", Variable::FavoritesAllDir},
+    {"SET FontDir=%s\r\n", Variable::FontDir},
+    {"SET DesktopDir=%s\r\n", Variable::DesktopDir},
+    {"SET DesktopAllDir=%s\r\n", Variable::DesktopAllDir},
+    {"SET DocumentDir=%s\r\n", Variable::DocumentDir},
+    {"SET DocumentAllDir=%s\r\n", Variable::DocumentAllDir},
+    {"SET ProductName=%s\r\n", Variable::ProductName},
+    {"SET ProgramsDir=%s\r\n", Variable::ProgramsDir},
+    {"SET StartMenuDir=%s\r\n", Variable::StartMenuDir},
+    {"SET StartMenuAllDir=%s\r\n", Variable::StartMenuAllDir},
+    {"SET SMProgramsDir=%s\r\n", Variable::SMProgramsDir},
+    {"SET SMProgramsAllDir=%s\r\n", Variable::SMProgramsAllDir},
+    {"SET StartupDir=%s\r\n", Variable::StartupDir},
+    {"SET StartupAllDir=%s\r\n", Variable::StartupAllDir},
+    {"SET BootDrive=%s\r\n", Variable::BootDrive},
+    {"SET CommonDir=%s\r\n", Variable::CommonDir},
+    {"SET Inetpub=%s\r\n", Variable::Inetpub},
+    {"SET AppDataDir=%s\r\n", Variable::AppDataDir},
+    {"SET AppDataAllDir=%s\r\n", Variable::AppDataAllDir},
+    {"SET Version=%s\r\n", Variable::Version},
+    {"SET OldVersion=%s\r\n", Variable::OldVersion},
+};
+
+}  // namespace
+
+bool isBlankBatch(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+String batchWithAdditions(std::string_view text, std::string_view additions) {
+  String out(text);
+  // An empty text needs no separator before the additions.
+  if (!out.empty() && !endsWithLineEnd(out)) out += "\r\n";
+  out.append(additions);
+  return out;
+}
+
+String withoutPauseLines(std::string_view text) {
+  String normalised(text);
+  normaliseLineEnds(normalised);
+  String out;
+  out.reserve(normalised.size());
+  size_t start = 0;
+  while (start < normalised.size()) {
+    size_t end = normalised.find("\r\n", start);
+    const size_t next = end == String::npos ? normalised.size() : end + 2;
+    if (end == String::npos) end = normalised.size();
+    if (!isPauseLine(std::string_view(normalised).substr(start, end - start)))
+      out.append(normalised, start, next - start);
+    start = next;
+  }
+  return out;
+}
+
+String batchFileText(std::string_view folder, const VariableSource& value, std::string_view text) {
+  String out = "@echo off\r\n";
+  if (!folder.empty()) {
+    const String folderText(folder);
+    out += format("SET InstallDir=%s\r\n", folderText.c_str());
+    // The drive as letter and colon; nothing for a folder without one.
+    out += format("SET InstallDrive=%s\r\n", driveWithColon(folderText).c_str());
+  }
+  for (const SetLine& line : kSetLines) {
+    String setting = value(line.variable);
+    // The variable gives the installer's drive as a bare letter; the batch
+    // gets it with its colon, like the other drives.
+    if (line.variable == Variable::InstallerDrive && !setting.empty()) setting += ':';
+    out += format(line.format, setting.c_str());
+  }
+  String body(text);
+  normaliseLineEnds(body);
+  if (!body.empty() && !endsWithLineEnd(body)) body += "\r\n";
+  out += body;
+  return out;
+}
+
+String batchCommandLine(std::string_view interpreter, std::string_view command) {
+  return format("\"%s\" /e:%d /c %s", String(interpreter).c_str(), kEnvironmentSize, String(command).c_str());
+}
+
+String outputRedirection(std::string_view shortLogPath) { return " > " + String(shortLogPath); }
+
+String detachedBatchCommandLine(std::string_view interpreter, std::string_view shortBatchPath) {
+  return "\"" + String(interpreter) + "\" " + "/c " + String(shortBatchPath);
+}
+
+String capturedOutputEntry(std::string_view name, std::string_view output) {
+  size_t end = output.find_last_not_of(" \t\r\n");
+  if (end == std::string_view::npos) return String();
+  String entry = "\r\nRunning ";
+  entry.append(name);
+  entry += "...\r\n";
+  entry.append(output.substr(0, end + 1));
+  entry += "\r\n";
+  entry += "\r\n";
+  return entry;
+}
+
+}  // namespace palisade

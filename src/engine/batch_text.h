@@ -1,0 +1,49 @@
+// The text side of the batches: what a batch's text goes through before it
+// runs, the whole text of SETUPBAT.BAT with every installer variable set as
+// an environment variable, the command lines that start a batch, and the
+// stage-log entry of a batch's captured output. Portable; the Windows side
+// (engine/batch_win.cpp) writes the file and runs it.
+#pragma once
+
+#include <string_view>
+
+#include "engine/variables.h"
+#include "lib/text.h"
+
+namespace palisade {
+
+// True for a text of nothing but spaces, tabs, CRs and LFs (or nothing).
+bool isBlankBatch(std::string_view text);
+
+// The setup data's text of a batch followed by the commands of the command
+// line (/b1, /b2, /b3): "\r\n" goes between them when the text is not
+// empty and does not already end in one.
+String batchWithAdditions(std::string_view text, std::string_view additions);
+
+// The text without its PAUSE lines: a line goes when, trimmed of blanks and
+// tabs, with one leading "@" removed and trimmed again, it equals "PAUSE" in
+// any letter case. Line ends come out as CR LF.
+String withoutPauseLines(std::string_view text);
+
+// The whole of SETUPBAT.BAT for a batch run in `folder`: "@echo off", the
+// InstallDir and InstallDrive lines when the folder is not empty, a SET line
+// for each further variable (values from `value`, asked at this moment;
+// %WinDir% and %Temp% get none), then the batch's text with CR LF line ends
+// and a final CR LF.
+String batchFileText(std::string_view folder, const VariableSource& value, std::string_view text);
+
+// The command interpreter's command line that runs `command` (the batch's
+// short path, possibly followed by an output redirection).
+String batchCommandLine(std::string_view interpreter, std::string_view command);
+// The output redirection of a captured batch: " > " and the log's short path.
+String outputRedirection(std::string_view shortLogPath);
+// The command line of a batch started detached, not waited for.
+String detachedBatchCommandLine(std::string_view interpreter, std::string_view shortBatchPath);
+
+// What a batch named `name` that printed `output` adds to the stage log:
+// nothing when the output is blank at its end, else "\r\nRunning ", the
+// name, "...\r\n", the output (its end trimmed, then ended by CR LF) and a
+// closing CR LF.
+String capturedOutputEntry(std::string_view name, std::string_view output);
+
+}  // namespace palisade

@@ -1,0 +1,131 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include "engine/batch.h"
+#include "engine/batch_text.h"
+#include "engine/process_launcher.h"
+#include "engine/stages.h"
+#include "engine/variables.h"
+#include "lib/file.h"
+#include "lib/file_ops.h"
+#include "lib/folders.h"
+#include "lib/path.h"
+#include "lib/system_error.h"
+#include "ui/message_box.h"
+
+namespace palisade {
+
+namespace {
+
+// Where each batch comes from and how it runs.
+struct BatchRow {
+  BatchKind kind;
+  String SetupData::*text;
+  int additions;      // index into InstallState::batchAdditions, -1 none
+  int hiddenFlag;     // setup flags bit
+  int captureOption;  // setup options bit, -1: never captured
+  const char* name;   // the name its captured output is logged under
+};
+const BatchRow kBatches[] = {
+    {BatchKind::PreInstallation, &SetupData::preInstallationBatch, 0, 23, 6, "Pre-Installation Batch"},
+    {BatchKind::Upgrade, &SetupData::upgradeBatch, -1, 60, 8, "Upgrade Batch"},
+    {BatchKind::Reinstallation, &SetupData::reinstallationBatch, -1, 61, 9, "Reinstall Batch"},
+    {BatchKind::PostInstallation, &SetupData::postInstallationBatch, 1, 24, 7, "Post-Installation Batch"},
+    {BatchKind::InstallationExit, &SetupData::installationExitBatch, 2, 25, -1, ""},
+    {BatchKind::FirstUninstall, &SetupData::firstUninstallBatch, -1, 26, -1, ""},
+    {BatchKind::SecondUninstall, &SetupData::secondUninstallBatch, -1, 27, -1, ""},
+};
+
+// Writes the whole file; on failure `reason` holds the system's text.
+bool writeBytes(const String& path, const String& bytes, String& reason) {
+  File file;
+  if (file.open(path, OpenFlag::CreateOrTruncate | OpenFlag::NoRead) == 0 &&
+      (bytes.empty() || file.write(bytes.data(), static_cast<int64_t>(bytes.size()))))
+    return true;
+  reason = lastErrorText();
+  return false;
+}
+
+String readBytes(const String& path) {
+  File file;
+  if (file.open(path, OpenFlag::MustExist | OpenFlag::NoWrite | OpenFlag::ShareRead) != 0) return String();
+  const int64_t size = file.size();
+  if (size <= 0) return String();
+  String bytes(static_cast<size_t>(size), '\0');
+  const int64_t got = file.readUpTo(bytes.data(), size);
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return bytes;
+}
+
+void reportBatchError(InstallState& state, const char* fmt, const String& path, const String& reason) {
+  if (state.automaticMode) return;
+  const String caption = "Error";
+  messageBox(state, format(fmt, path.c_str(), reason.c_str()), &caption, MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+String commandInterpreter() {
+  String interpreter = "%comspec%";
+  if (!expandEnvironment(interpreter) || interpreter.find_first_not_of(" \t") == String::npos ||
+      interpreter == "%comspec%")
+    return "cmd.exe";
+  return interpreter;
+}
+
+bool runBatchText(InstallState& state, const String& folder, bool hidden, const String& text, const String& name) {
+  if (isBlankBatch(text)) return true;
+  const String body = state.automaticMode || hidden ? withoutPauseLines(text) : text;
+  const String fileText =
+      batchFileText(folder, [&state](Variable variable) { return variableValue(state, variable); }, body);
+
+  // The pre-installation batch may run before anything made the
+  // installation folder; the file stage would make it moments later.
+  if (!folder.empty() && !folderExists(folder)) createFolder(folder);
+  const String batchPath = joinPath(folder, "SETUPBAT.BAT");
+  String reason;
+  if (!writeBytes(batchPath, fileText, reason)) {
+    reportBatchError(state, "Unable to create batch file \"%s\".\r\n\r\n%s", batchPath, reason);
+    return false;
+  }
+
+  String command = shortPathName(batchPath);
+  const String logPath = joinPath(folder, "hx_batch.log");
+  const bool capture = !name.empty();
+  if (capture) {
+    writeBytes(logPath, String(), reason);
+    command += outputRedirection(shortPathName(logPath));
+  }
+
+  const uint32_t flags = LaunchFlag::Wait | LaunchFlag::PumpMessages | (hidden ? LaunchFlag::Hidden : 0);
+  const uint32_t result = launchProcess(batchCommandLine(commandInterpreter(), command), flags, folder);
+  const bool started = result != kLaunchNotStarted;
+  if (!started) reportBatchError(state, "Unable to launch batch file \"%s\".\r\n\r\n%s", batchPath, lastErrorText());
+
+  if (started && capture) state.stageLog.append(capturedOutputEntry(name, readBytes(logPath)));
+  if (capture) deleteFile(logPath);
+  deleteFile(batchPath);
+  return started;
+}
+
+void runBatch(InstallState& state, BatchKind kind) {
+  for (const BatchRow& row : kBatches) {
+    if (row.kind != kind) continue;
+    String text = state.setup.*row.text;
+    if (row.additions >= 0) text = batchWithAdditions(text, state.batchAdditions[row.additions]);
+    const bool captured = row.captureOption >= 0 && state.setupOption(row.captureOption);
+    runBatchText(state, state.installationFolder, state.setupFlag(row.hiddenFlag), text,
+                 captured ? String(row.name) : String());
+    return;
+  }
+}
+
+bool startBatchDetached(const String& batchPath) {
+  const String commandLine = detachedBatchCommandLine(commandInterpreter(), shortPathName(batchPath));
+  if (launchProcess(commandLine, LaunchFlag::Hidden | LaunchFlag::NewConsole) != kLaunchNotStarted) return true;
+  const std::u16string wide = toWidePath(batchPath);
+  const HINSTANCE shell = ShellExecuteW(nullptr, L"open", wideChars(wide), nullptr, nullptr, SW_HIDE);
+  return reinterpret_cast<INT_PTR>(shell) > 31;
+}
+
+}  // namespace palisade

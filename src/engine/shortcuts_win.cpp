@@ -1,0 +1,330 @@
+// The shortcut stage: the links of the shortcut list (the stage's own
+// entries, the setup data's records, the file stage's entries), the
+// uninstaller's links and the root shortcut of a removable drive; then the
+// copies that go next to the product, and the shell's notice at the end.
+#include <windows.h>
+#include <shlobj.h>
+#include <winioctl.h>
+
+#include <vector>
+
+#include "engine/folders.h"
+#include "engine/shortcut_link.h"
+#include "engine/shortcut_rules.h"
+#include "engine/stages.h"
+#include "engine/variables.h"
+#include "lib/drives.h"
+#include "lib/file.h"
+#include "lib/file_ops.h"
+#include "lib/folders.h"
+#include "lib/path.h"
+#include "lib/system_error.h"
+#include "payload/language_table.h"
+
+namespace palisade {
+
+namespace {
+
+struct ShortcutRun {
+  InstallState& state;
+  bool verbose = false;
+  bool desktopFolderTried = false;
+  String desktopFolder;
+};
+
+// The failure summary's line of a link that could not be made.
+void linkFailed(InstallState& state, const String& path) {
+  const String reason = lastErrorText();
+  state.failureSummary +=
+      format("%s %s\r\n%s\r\n\r\n", languageString(state, 31).c_str(), path.c_str(), reason.c_str());
+}
+
+void removeLater(InstallState& state, const String& path, RemovalKind kind) {
+  if (!path.empty()) state.uninstall.removalList.add(path, kind);
+}
+
+bool hasSubfolder(const String& caption) { return caption.find('\\') != String::npos; }
+
+bool writeBytes(const String& path, const String& bytes) {
+  File file;
+  if (file.open(path, OpenFlag::CreateOrTruncate | OpenFlag::NoRead) != 0) return false;
+  return bytes.empty() || file.write(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+bool writeProfileString(const String& file, const char* section, const char* key, const String& value) {
+  if (!isUtf8Path(file) && !isUtf8Path(value))
+    return WritePrivateProfileStringA(section, key, value.c_str(), file.c_str()) != 0;
+  const std::u16string wideFile = toWidePath(file);
+  const std::u16string wideValue = toWidePath(value);
+  const std::u16string wideSection = ansiToWide(section);
+  const std::u16string wideKey = ansiToWide(key);
+  return WritePrivateProfileStringW(wideChars(wideSection), wideChars(wideKey), wideChars(wideValue),
+                                    wideChars(wideFile)) != 0;
+}
+
+void addAttributes(const String& path, uint32_t attributes) {
+  const uint32_t current = fileAttributes(path);
+  if (current != INVALID_FILE_ATTRIBUTES) setFileAttributes(path, current | attributes);
+}
+
+// The desktop folder with its Desktop.ini and icon, made before the first
+// desktop link of a run that names one.
+void makeDesktopFolder(ShortcutRun& run) {
+  InstallState& state = run.state;
+  run.desktopFolderTried = true;
+  const String desktop = state.setup.shortcutMode == 1 ? desktopAllDir() : desktopDir();
+  run.desktopFolder = joinPath(desktop, state.setup.desktopFolderName);
+  if (!createFolder(run.desktopFolder)) {
+    const String reason = lastErrorText();
+    state.failureSummary +=
+        format("Failed to create directory %s: %s\r\n\r\n", run.desktopFolder.c_str(), reason.c_str());
+  }
+  const String iniPath = joinPath(run.desktopFolder, "Desktop.ini");
+  removeLater(state, iniPath, RemovalKind::File);
+  removeLater(state, run.desktopFolder, RemovalKind::Folder);
+
+  if (state.setup.desktopFolderIcon.empty()) return;
+  const String iconPath = joinPath(state.uninstallDataFolder, "Desktop Icon.ico");
+  if (!writeBytes(iconPath, state.setup.desktopFolderIcon)) {
+    state.failureSummary += format("Failed to create Desktop shortcut folder icon \"%s\"\r\n", iconPath.c_str());
+    return;
+  }
+  writeProfileString(iniPath, ".ShellClassInfo", "IconFile", iconPath);
+  writeProfileString(iniPath, ".ShellClassInfo", "IconIndex", "0");
+  removeLater(state, iconPath, RemovalKind::File);
+  addAttributes(run.desktopFolder, FILE_ATTRIBUTE_SYSTEM);
+  addAttributes(iniPath, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
+void makeEntryLinks(ShortcutRun& run, Shortcut entry) {
+  InstallState& state = run.state;
+  expandVariables(state, entry.arguments);
+  expandVariables(state, entry.workingFolder);
+  String workingFolder = entryWorkingFolder(entry.workingFolder);
+  if (workingFolder.empty() || !folderExists(workingFolder)) workingFolder = state.installationFolder;
+  takeTargetFromArguments(entry.target, entry.arguments);
+  if (entry.expandTarget) expandVariables(state, entry.target);
+  if (entry.target.find(':') == String::npos)
+    entry.target = resolveFolderAgainst(entry.target, state.installationFolder);
+  if (entry.caption.empty()) entry.caption = fillTextArgument(languageString(state, 38), fileNameOf(entry.target));
+  const String icon = entry.icon.empty() ? String() : resolveFolderAgainst(entry.icon, state.uninstallDataFolder);
+  const int flags = linkShowFlags(state.setup.shortcutMode, entry.showMode);
+  const String& caption = entry.caption;
+  const bool recorded = !entry.permanent;
+  const bool subfolder = hasSubfolder(caption);
+  String path;
+
+  if (entry.desktop) {
+    bool made;
+    if (state.setup.desktopFolderName.empty()) {
+      made = makeDesktopLink(caption, entry.target, entry.arguments, workingFolder, icon, flags, path);
+      if (made && run.verbose) state.stageLog.appendf("Desktop Shortcut(%s) >>> %s\r\n", caption.c_str(), path.c_str());
+    } else {
+      if (!run.desktopFolderTried) makeDesktopFolder(run);
+      made = makeLink(entry.target, joinPath(run.desktopFolder, caption), entry.arguments, workingFolder, icon, flags,
+                      path);
+      if (made && run.verbose)
+        state.stageLog.appendf("Desktop Folder Shortcut(%s) >>> %s\r\n", caption.c_str(), path.c_str());
+    }
+    if (!made) {
+      linkFailed(state, path);
+    } else if (recorded) {
+      removeLater(state, path, RemovalKind::File);
+      if (subfolder) removeLater(state, folderOf(path), RemovalKind::Folder);
+    }
+  }
+
+  if (entry.startMenu) {
+    String second;
+    const bool made = makeStartMenuLink(joinPath(state.setup.startMenuFolder, caption), entry.target, entry.arguments,
+                                        workingFolder, icon, flags, path, second);
+    if (!made) {
+      linkFailed(state, path);
+    } else {
+      if (run.verbose) state.stageLog.appendf("Start Menu Shortcut(%s) >>> %s\r\n", caption.c_str(), path.c_str());
+      if (recorded) {
+        removeLater(state, path, RemovalKind::File);
+        removeLater(state, second, RemovalKind::File);
+        if (subfolder) {
+          removeLater(state, folderOf(path), RemovalKind::Folder);
+          if (!second.empty()) removeLater(state, folderOf(second), RemovalKind::Folder);
+        }
+      }
+    }
+  }
+
+  if (entry.startup) {
+    const String startup = (flags & LinkFlag::AllUsers) ? startupAllDir() : startupDir();
+    if (!makeLink(entry.target, joinPath(startup, caption), entry.arguments, workingFolder, icon, flags, path)) {
+      linkFailed(state, path);
+    } else {
+      if (run.verbose) state.stageLog.appendf("Startup Shortcut(%s) >>> %s\r\n", caption.c_str(), path.c_str());
+      if (recorded) removeLater(state, path, RemovalKind::File);
+    }
+  }
+
+  if (!entry.folder.empty()) {
+    String folder = entry.folder;
+    expandVariables(state, folder);
+    if (!makeLink(entry.target, joinPath(folder, caption), entry.arguments, workingFolder, icon, flags, path)) {
+      linkFailed(state, path);
+    } else {
+      if (run.verbose) state.stageLog.appendf("Shortcut(%s) >>> %s\r\n", caption.c_str(), path.c_str());
+      if (recorded) {
+        removeLater(state, path, RemovalKind::File);
+        removeLater(state, folderOf(path), RemovalKind::Folder);
+      }
+    }
+  }
+}
+
+// The entries the stage adds in front of the list: the desktop link to the
+// uninstaller and the start-menu link to the installation log.
+std::vector<Shortcut> stageEntries(InstallState& state, const String& uninstaller, const String& uninstallArguments) {
+  std::vector<Shortcut> entries;
+  if (state.setupFlag(2) && state.setupFlag(33)) {
+    Shortcut link;
+    link.desktop = 1;
+    link.target = uninstaller;
+    link.arguments = uninstallArguments;
+    link.caption = languageString(state, 33);
+    entries.push_back(link);
+  }
+  if (state.setupFlag(59)) {
+    Shortcut link;
+    link.startMenu = 1;
+    link.target = joinPath(state.uninstallDataFolder, "Install.LOG");
+    link.caption = languageString(state, 86);
+    entries.push_back(link);
+  }
+  return entries;
+}
+
+void logUninstallerLink(ShortcutRun& run, bool listWasEmpty, const String& path) {
+  if (!run.verbose) return;
+  if (listWasEmpty) run.state.stageLog.append("\r\n");
+  run.state.stageLog.appendf("Uninstaller Shortcut >>> %s\r\n", path.c_str());
+}
+
+void makeUninstallerLinks(ShortcutRun& run, bool listWasEmpty, const String& uninstaller, const String& arguments) {
+  InstallState& state = run.state;
+  const String caption = languageString(state, 33);
+  String path;
+  if (state.setupFlag(1)) {
+    String second;
+    const int flags = state.setup.shortcutMode == 1 ? LinkFlag::AllUsers : 0;
+    if (makeStartMenuLink(joinPath(state.setup.startMenuFolder, caption), uninstaller, arguments, String(), String(),
+                          flags, path, second)) {
+      logUninstallerLink(run, listWasEmpty, path);
+      removeLater(state, path, RemovalKind::File);
+      removeLater(state, second, RemovalKind::File);
+    } else {
+      linkFailed(state, path);
+    }
+  }
+  if (state.setupFlag(38)) {
+    if (makeLink(uninstaller, joinPath(state.uninstallDataFolder, caption), arguments, String(), String(), 0, path)) {
+      logUninstallerLink(run, listWasEmpty, path);
+      removeLater(state, path, RemovalKind::File);
+    } else {
+      linkFailed(state, path);
+    }
+  }
+}
+
+// Asks the drive which bus it hangs on.
+DriveBus driveBus(char letter) {
+  const String device = format("\\\\.\\%c:", letter);
+  HANDLE handle =
+      CreateFileA(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return DriveBus::Unknown;
+  STORAGE_PROPERTY_QUERY query{};
+  query.PropertyId = StorageDeviceProperty;
+  query.QueryType = PropertyStandardQuery;
+  STORAGE_DEVICE_DESCRIPTOR descriptor{};
+  DWORD returned = 0;
+  const BOOL asked = DeviceIoControl(handle, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), &descriptor,
+                                     sizeof(descriptor), &returned, nullptr);
+  CloseHandle(handle);
+  if (!asked || returned < offsetof(STORAGE_DEVICE_DESCRIPTOR, BusType) + sizeof(descriptor.BusType))
+    return DriveBus::Unknown;
+  return descriptor.BusType == BusTypeUsb ? DriveBus::Usb : DriveBus::Other;
+}
+
+void makeRootShortcut(ShortcutRun& run) {
+  InstallState& state = run.state;
+  const char letter = driveOf(state.installationFolder);
+  if (!letter || !isRootShortcutDrive(driveBus(letter), driveType(letter), letter)) return;
+  String target = state.setup.rootShortcutTarget;
+  expandVariables(state, target);
+  String caption = state.setup.rootShortcutCaption;
+  substituteNames(state, caption);
+  expandVariables(state, caption);
+  String path;
+  if (makeLink(target, rootShortcutPath(letter, caption), String(), String(), String(), 0, path)) {
+    if (run.verbose) state.stageLog.appendf("Root Shortcut(%s) >>> %s\r\n", caption.c_str(), path.c_str());
+    removeLater(state, path, RemovalKind::File);
+  } else {
+    linkFailed(state, path);
+  }
+}
+
+}  // namespace
+
+void createShortcuts(InstallState& state) {
+  ShortcutRun run{state, state.setupFlag(20), false, String()};
+  const String uninstaller = joinPath(state.uninstallDataFolder, state.setup.uninstallerFileName);
+  const String uninstallArguments = "/u:\"" + state.setup.uninstallKeyName + "\"";
+
+  std::vector<Shortcut> entries = stageEntries(state, uninstaller, uninstallArguments);
+  entries.insert(entries.end(), state.setup.shortcuts.begin(), state.setup.shortcuts.end());
+  entries.insert(entries.end(), state.fileShortcuts.begin(), state.fileShortcuts.end());
+  if (!entries.empty()) {
+    if (run.verbose) state.stageLog.append("\r\n");
+    for (const Shortcut& entry : entries) makeEntryLinks(run, entry);
+  }
+
+  if (state.setupFlag(2)) makeUninstallerLinks(run, entries.empty(), uninstaller, uninstallArguments);
+
+  if (!state.setup.rootShortcutTarget.empty()) {
+    // The drive query and the shell run code that is not ours; a fault in
+    // them must not end the installation.
+    try {
+      makeRootShortcut(run);
+    } catch (...) {
+      state.failureSummary += "Crash while installing root shortcut.\r\n";
+    }
+  }
+}
+
+void copyInstallationDocuments(InstallState& state) {
+  const String& picture = state.setup.appearance.backgroundPicture;
+  if (state.setupFlag(15) && !picture.empty()) {
+    const String path = joinPath(state.uninstallDataFolder, "Installer Background.BMP");
+    if (writeBytes(path, bitmapFileImage(picture))) removeLater(state, path, RemovalKind::File);
+  }
+  struct Copies {
+    int flag;
+    const std::vector<String>& texts;
+    const char* stem;
+  };
+  const Copies copies[] = {{46, state.setup.readmeTexts, "readme"}, {47, state.setup.licenceTexts, "eula"}};
+  for (const Copies& kind : copies) {
+    if (!state.setupFlag(kind.flag)) continue;
+    const std::vector<String> names = documentCopyNames(kind.texts, kind.stem);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (names[i].empty()) continue;
+      // A copy that cannot be written is left out without a word.
+      const String path = joinPath(state.installationFolder, names[i]);
+      if (writeBytes(path, kind.texts[i])) removeLater(state, path, RemovalKind::File);
+    }
+  }
+}
+
+void notifyDesktopChanged(InstallState& state) {
+  const String desktop = state.setup.shortcutMode == 1 ? desktopAllDir() : desktopDir();
+  const std::u16string wide = toWidePath(desktop);
+  SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHW, wideChars(wide), nullptr);
+}
+
+}  // namespace palisade
