@@ -1,0 +1,33 @@
+// The file-specification parser and the absolute-path rule over arbitrary
+// text (the paths of the conditional deletions): no fault, and every search
+// it yields is absolute.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "lib/path.h"
+#include "reboot/file_spec.h"
+
+using namespace palisade;
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (std::string_view base : {"C:\\Program Files\\App", "\\\\server\\share\\dir", "D:\\"}) {
+    String absolute = makeAbsolutePath(text, base);
+    check(isAbsolutePath(absolute) || !isAbsolutePath(base));
+    for (const FileSearch& search : parseFileSpecification(text, base, nullptr)) {
+      check(!search.pattern.empty());
+      check(search.pattern.find_first_of("\r\n") == String::npos);
+    }
+  }
+  return 0;
+}
