@@ -11,6 +11,7 @@ namespace palisade {
 
 #ifdef _WIN32
 struct ArchiveSession;
+struct FileRecord;
 
 // ---- Batches (engine/batch) ----
 enum class BatchKind {
@@ -35,6 +36,11 @@ void countSharedFiles(InstallState& state);
 // ---- Component registration ----
 // COM servers, type libraries and drivers, in that order.
 void registerComponents(InstallState& state);
+// Right after the file stage wrote `path`: the font (kind 4), package
+// (kind 11) and applet (kind 12) registrations, and with setup flags bit 58
+// the binding of an executable. `record.name` is the name the file was
+// installed under.
+void registerWrittenFile(InstallState& state, const FileRecord& record, const String& path);
 
 // ---- Shortcuts and copies (engine/shortcuts) ----
 void createShortcuts(InstallState& state);

@@ -6,10 +6,8 @@
 
 namespace palisade {
 
-void installFiles(InstallState&, ArchiveSession&) {}
-void countSharedFiles(InstallState&) {}
-
 void registerComponents(InstallState&) {}
+void registerWrittenFile(InstallState&, const FileRecord&, const String&) {}
 
 void writeProductRegistry(InstallState&) {}
 void installFileAssociations(InstallState&) {}

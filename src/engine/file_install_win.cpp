@@ -1,0 +1,189 @@
+// The file stage on Windows: takes the records of the archive in order,
+// gathers what the machine holds at each destination, lets the rules of
+// file_install decide and writes the file.
+#include <windows.h>
+
+#include "engine/file_install.h"
+#include "engine/folders.h"
+#include "engine/stages.h"
+#include "engine/variables.h"
+#include "lib/file_ops.h"
+#include "lib/file_times.h"
+#include "lib/folders.h"
+#include "lib/path.h"
+#include "lib/registry.h"
+#include "lib/system_error.h"
+#include "lib/version_compare.h"
+#include "payload/corrupt.h"
+#include "payload/language_table.h"
+#include "payload/payload.h"
+#include "reboot/pending.h"
+#include "ui/progress.h"
+
+namespace palisade {
+
+namespace {
+
+constexpr const char* kSharedDllsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+DateTime recordTime(const FileRecord& record) {
+  const auto& t = record.modificationTime;
+  return DateTime{t[0], t[1], t[2], t[3], t[4], t[5]};
+}
+
+// The last-write time of the file at `path`, without opening it (a file in
+// use still answers).
+bool lastWriteTime(const String& path, FileTime& out) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  const BOOL found = withPath(
+      path, [&](const char* ansi) { return GetFileAttributesExA(ansi, GetFileExInfoStandard, &data); },
+      [&](const wchar_t* wide) { return GetFileAttributesExW(wide, GetFileExInfoStandard, &data); });
+  if (!found) return false;
+  out = (FileTime{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
+// The record's time as the writer applies it, against the installed copy's.
+ExistingTime compareTimes(const String& path, const DateTime& time) {
+  uint64_t recordFileTime = 0;
+  FileTime existing = 0;
+  if (!dateTimeToFileTime(time, recordFileTime) || !lastWriteTime(path, existing)) return ExistingTime::Unknown;
+  if (existing < recordFileTime) return ExistingTime::Earlier;
+  return existing == recordFileTime ? ExistingTime::Same : ExistingTime::Later;
+}
+
+ExistingFile inspectDestination(const String& path, int32_t kind, const DateTime& time) {
+  ExistingFile existing;
+  existing.exists = fileAttributes(path) != INVALID_FILE_ATTRIBUTES;
+  if (!existing.exists) return existing;
+  existing.time = compareTimes(path, time);
+  if (isVersionedKind(kind)) existing.version = fileVersion(path);
+  return existing;
+}
+
+// Creates the folder of a file. On failure the failure summary says why and
+// the file is not installed.
+bool makeFolder(InstallState& state, const String& folder, const String& path) {
+  if (createFolder(folder)) return true;
+  const DWORD error = GetLastError();
+  const uint32_t attributes = fileAttributes(folder);
+  const String reason = (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                            ? String("Cannot create directory because there is a file with the same name.")
+                            : systemErrorText(error);
+  state.failureSummary += format("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n", languageString(state, 25).c_str(),
+                                 folder.c_str(), reason.c_str(), path.c_str());
+  return false;
+}
+
+bool hasExeExtension(const String& path) {
+  const String name = fileNameOf(path);
+  const size_t dot = name.rfind('.');
+  return dot != String::npos && equalsIgnoreCase(std::string_view(name).substr(dot + 1), "exe");
+}
+
+void installRecord(InstallState& state, const FileRecord& record, const InstallFolders& folders) {
+  const Destination destination =
+      destinationOf(record, folders, [&state](String& text) { expandVariables(state, text); });
+  if (destination.corruptCode) corrupt(state, destination.corruptCode);
+  const String& path = destination.path;
+
+  // nextRecord has moved the progress bar to this record's position.
+  showStatus(state, state.setupFlag(49) ? languageString(state, 54) : path);
+
+  // Counted and registered even when the file is skipped below.
+  if (isSharedKind(record.kind)) state.sharedList.push_back(sharedListEntry(path, record.kind, record.fileFlags));
+  if (record.kind == FileKind::ComServer) state.comServers.push_back(path);
+  if (record.kind == FileKind::TypeLibrary) state.typeLibraries.push_back(path);
+
+  const ExistingFile existing = overwriteMode(record.fileFlags) == OverwriteMode::Never
+                                    ? ExistingFile{}
+                                    : inspectDestination(path, record.kind, recordTime(record));
+  const InstallDecision decision = decideInstall(record.kind, record.fileFlags, path, record.text, existing);
+  if (decision.recordSkippedForRemoval) state.uninstall.removalList.add(path, RemovalKind::File);
+  if (!decision.logLine.empty()) state.stageLog.append(decision.logLine);
+  if (!decision.install) return;
+
+  if (std::optional<Shortcut> shortcut = fileShortcut(record, path)) state.fileShortcuts.push_back(*shortcut);
+
+  if (destination.mayCreateFolder) {
+    const String folder = folderOf(path);
+    if (isOwnFolder(folder, state.installationFolder)) {
+      if (!makeFolder(state, folder, path)) return;
+      if (recordsFolderForRemoval(record.kind, record.fileFlags))
+        state.uninstall.removalList.add(folder, RemovalKind::Folder);
+    }
+  }
+
+  if (recordsFileForRemoval(record.kind, record.fileFlags)) state.uninstall.removalList.add(path, RemovalKind::File);
+
+  bool replacedAtRestart = false;
+  if (!writeFileReplacingAtRestart(state, path, record.data.data(), static_cast<int64_t>(record.data.size()),
+                                   recordTime(record), record.attributes, decision.existedBefore,
+                                   replacedAtRestart))
+    return;  // the writer reported it
+
+  if (state.setupFlag(20)) state.stageLog.append(fileNameOf(destination.name) + " >>> " + path + "\r\n");
+  if (record.kind == FileKind::Driver) state.drivers.push_back(path);
+  const bool registers = record.kind == FileKind::Font || record.kind == FileKind::Package ||
+                         record.kind == FileKind::Applet || (state.setupFlag(58) && hasExeExtension(path));
+  if (registers) {
+    FileRecord named = record;
+    named.name = destination.name;
+    registerWrittenFile(state, named, path);
+  }
+  state.writtenFiles.insert(writtenFileKey(path));
+}
+
+// A registry value name for a path: "|" paths as UTF-16 bytes for the wide
+// registry calls.
+String valueName(const String& path, uint32_t& flags) {
+  if (!isUtf8Path(path)) return path;
+  flags |= RegistryWrite::Wide;
+  const std::u16string wide = toWidePath(path);
+  String bytes;
+  for (char16_t unit : wide) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void installFiles(InstallState& state, ArchiveSession& archive) {
+  InstallFolders folders;
+  folders.installation = state.installationFolder;
+  folders.shared = state.setup.sharedFolder;
+  folders.fonts = fontDir();
+  folders.system = systemDir();
+  folders.uninstallData = state.uninstallDataFolder;
+  for (int index = 0; index < state.fileCount; ++index)
+    installRecord(state, nextRecord(state, archive, index), folders);
+}
+
+void countSharedFiles(InstallState& state) {
+  // The text starts as the previous installation left it: the entries that
+  // it counted stay listed, so that the uninstaller still releases them.
+  state.sharedFilesText = state.previousSharedFiles;
+  RegistryKey key;
+  if (!key.open(RegistryRoot::LocalMachine, kSharedDllsKey, RegistryOpen::OpenOnly, RegistryRights::ReadWrite)) {
+    state.failureSummary += "Registry error: unable to increment shared file reference counts.\r\n\r\n";
+    return;
+  }
+  for (const String& entry : state.sharedList) {
+    if (sharedFilesLists(state.previousSharedFiles, entry)) continue;  // counted by an earlier installation
+    const String path = sharedEntryPath(entry);
+    uint32_t flags = 0;
+    const String name = valueName(path, flags);
+    const int32_t count = key.readNumber(name, 0, flags & RegistryWrite::Wide ? RegistryRead::Wide : 0);
+    if (!key.writeNumber(name, count + 1, flags)) {
+      // Not listed: the uninstaller must not release a count this run never raised.
+      state.stageLog.append("Failed to increment reference count of shared file \"" + path +
+                            "\" : " + lastErrorText() + "\r\n");
+      continue;
+    }
+    appendSharedFilesEntry(state.sharedFilesText, entry);
+  }
+}
+
+}  // namespace palisade

@@ -1,0 +1,73 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "lib/path.h"
+#include "lib/version_compare.h"
+
+namespace palisade {
+
+namespace {
+
+// The first translation of the resource: language and code page.
+bool firstTranslation(const void* block, bool wide, WORD& language, WORD& codePage) {
+  void* value = nullptr;
+  UINT length = 0;
+  const BOOL found = wide ? VerQueryValueW(block, L"\\VarFileInfo\\Translation", &value, &length)
+                          : VerQueryValueA(block, "\\VarFileInfo\\Translation", &value, &length);
+  if (!found || !value || length < 2 * sizeof(WORD)) return false;
+  language = static_cast<const WORD*>(value)[0];
+  codePage = static_cast<const WORD*>(value)[1];
+  return true;
+}
+
+// The characters of a text that the resource reports, kept inside the block.
+UINT charactersInside(const std::vector<unsigned char>& block, const void* value, UINT length, size_t unit) {
+  const unsigned char* start = static_cast<const unsigned char*>(value);
+  if (start < block.data() || start >= block.data() + block.size()) return 0;
+  const size_t available = static_cast<size_t>(block.data() + block.size() - start) / unit;
+  return length < available ? length : static_cast<UINT>(available);
+}
+
+}  // namespace
+
+String fileVersion(const String& path) {
+  // A "|" path goes through the wide functions; the version text itself is
+  // plain ASCII in practice and is brought back to 8 bits.
+  const bool wide = isUtf8Path(path);
+  const std::u16string widePath = wide ? toWidePath(path) : std::u16string();
+  DWORD ignored = 0;
+  const DWORD size = wide ? GetFileVersionInfoSizeW(wideChars(widePath), &ignored)
+                          : GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  if (size == 0) return String();
+  std::vector<unsigned char> block(size);
+  const BOOL read = wide ? GetFileVersionInfoW(wideChars(widePath), 0, size, block.data())
+                         : GetFileVersionInfoA(path.c_str(), 0, size, block.data());
+  if (!read) return String();
+
+  WORD language = 0, codePage = 0;
+  if (!firstTranslation(block.data(), wide, language, codePage)) return String();
+  char query[64];
+  std::snprintf(query, sizeof(query), "\\StringFileInfo\\%04x%04x\\FileVersion", language, codePage);
+
+  void* value = nullptr;
+  UINT length = 0;
+  String text;
+  if (wide) {
+    const std::u16string wideQuery = ansiToWide(query);
+    if (!VerQueryValueW(block.data(), wideChars(wideQuery), &value, &length) || !value) return String();
+    const char16_t* characters = static_cast<const char16_t*>(value);
+    std::u16string versionText(characters, charactersInside(block, value, length, sizeof(char16_t)));
+    versionText.resize(std::char_traits<char16_t>::length(versionText.c_str()));
+    text = wideToAnsi(versionText);
+  } else {
+    if (!VerQueryValueA(block.data(), query, &value, &length) || !value) return String();
+    // The length counts characters, the terminator included or not.
+    text.assign(static_cast<const char*>(value), charactersInside(block, value, length, 1));
+    text.resize(std::char_traits<char>::length(text.c_str()));
+  }
+  return normalizeFileVersion(text);
+}
+
+}  // namespace palisade
