@@ -9,12 +9,6 @@ namespace palisade {
 void registerComponents(InstallState&) {}
 void registerWrittenFile(InstallState&, const FileRecord&, const String&) {}
 
-void writeProductRegistry(InstallState&) {}
-void installFileAssociations(InstallState&) {}
-
-void registerUninstallation(InstallState&) {}
-void writeRestartMarker(InstallState&) {}
-
 bool createRestorePoint(InstallState&, String& reason) {
   reason = "System restore points are not supported by this build.";
   return false;
