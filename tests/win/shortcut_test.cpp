@@ -3,10 +3,7 @@
 // and Startup folders are redirected into a scratch folder, so the tests
 // never touch the prefix's own folders.
 #include <windows.h>
-#include <objbase.h>
-#include <shlguid.h>
 #include <shlobj.h>
-#include <shobjidl.h>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +15,7 @@
 #include "engine/shortcut_rules.h"
 #include "engine/stages.h"
 #include "win/scratch_folder.h"
-#include "win/support/process.h"
+#include "win/shortcut_read_back.h"
 
 namespace palisade {
 namespace {
@@ -27,46 +24,8 @@ using testsupport::readWholeFile;
 using testsupport::ScratchFolder;
 using testsupport::widenAscii;
 
-// What a saved link holds, as the shell reads it back.
-struct LinkFields {
-  bool loaded = false;
-  std::string target, arguments, workingFolder, icon;
-  int iconIndex = -1;
-  int showCommand = -1;
-};
-
-std::string narrow(const wchar_t* text) { return testsupport::narrow1252(text); }
-
-LinkFields readLink(const String& path) {
-  LinkFields fields;
-  IShellLinkW* link = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&link))))
-    return fields;
-  IPersistFile* file = nullptr;
-  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    if (SUCCEEDED(file->Load(widenAscii(path).c_str(), STGM_READ))) {
-      fields.loaded = true;
-      wchar_t buffer[MAX_PATH * 2] = {};
-      if (SUCCEEDED(link->GetPath(buffer, MAX_PATH * 2, nullptr, SLGP_RAWPATH))) fields.target = narrow(buffer);
-      buffer[0] = 0;
-      if (SUCCEEDED(link->GetArguments(buffer, MAX_PATH * 2))) fields.arguments = narrow(buffer);
-      buffer[0] = 0;
-      if (SUCCEEDED(link->GetWorkingDirectory(buffer, MAX_PATH * 2))) fields.workingFolder = narrow(buffer);
-      buffer[0] = 0;
-      if (SUCCEEDED(link->GetIconLocation(buffer, MAX_PATH * 2, &fields.iconIndex))) fields.icon = narrow(buffer);
-    }
-    file->Release();
-  }
-  link->Release();
-  // Wine's link object does not give the saved show command back, so it is
-  // read from the file's header (the ShowCommand field at offset 60).
-  const std::string bytes = readWholeFile(widenAscii(path));
-  if (bytes.size() >= 64)
-    fields.showCommand = static_cast<uint8_t>(bytes[60]) | static_cast<uint8_t>(bytes[61]) << 8 |
-                         static_cast<uint8_t>(bytes[62]) << 16 | static_cast<uint8_t>(bytes[63]) << 24;
-  return fields;
-}
+using testsupport::LinkFields;
+using testsupport::readLink;
 
 bool exists(const String& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
