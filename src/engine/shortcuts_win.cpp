@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "engine/associations_guard.h"
 #include "engine/folders.h"
 #include "engine/shortcut_link.h"
 #include "engine/shortcut_rules.h"
@@ -286,15 +287,10 @@ void createShortcuts(InstallState& state) {
 
   if (state.setupFlag(2)) makeUninstallerLinks(run, entries.empty(), uninstaller, uninstallArguments);
 
-  if (!state.setup.rootShortcutTarget.empty()) {
-    // The drive query and the shell run code that is not ours; a fault in
-    // them must not end the installation.
-    try {
-      makeRootShortcut(run);
-    } catch (...) {
-      state.failureSummary += "Crash while installing root shortcut.\r\n";
-    }
-  }
+  // The drive query and the shell run code that is not ours; a fault in
+  // them must not end the installation.
+  if (!state.setup.rootShortcutTarget.empty() && !runGuarded([&run] { makeRootShortcut(run); }))
+    state.failureSummary += "Crash while installing root shortcut.\r\n";
 }
 
 void copyInstallationDocuments(InstallState& state) {
