@@ -14,9 +14,18 @@ fi
 INSTALLER="$BUILD/demo-setup.exe"
 [ -f "$INSTALLER" ] || INSTALLER="$BUILD/win64/palisade-setup.exe"
 winpath() { echo "Z:${1//\//\\}"; }
-echo "==> running $(basename "$INSTALLER") under Wine"
+echo "==> installing with $(basename "$INSTALLER") /a under Wine"
 if [ -n "${DISPLAY:-}" ]; then
-  "$LOADER" "$INSTALLER" "$@" || true
+  "$LOADER" "$BUILD/win64/palisade-drive.exe" "$(winpath "$INSTALLER")" /a "$@"
 else
-  xvfb-run -a "$LOADER" "$BUILD/win64/palisade-drive.exe" "$(winpath "$INSTALLER")" /a
+  xvfb-run -a "$LOADER" "$BUILD/win64/palisade-drive.exe" "$(winpath "$INSTALLER")" /a "$@"
+fi
+PRODUCT="$WINEPREFIX/drive_c/Program Files/Palisade Demo"
+if [ -d "$PRODUCT" ]; then
+  echo "==> installed under C:\\Program Files\\Palisade Demo"
+  (cd "$PRODUCT" && find . -mindepth 1 | sort | sed 's|^\./|    |')
+  if [ -f "$PRODUCT/Uninstall/Install.LOG" ]; then
+    echo "==> Install.LOG"
+    tr -d '\r' <"$PRODUCT/Uninstall/Install.LOG" | sed 's/^/    /'
+  fi
 fi

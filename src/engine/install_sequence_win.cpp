@@ -7,6 +7,7 @@
 #include "engine/folders_install.h"
 #include "engine/install_log.h"
 #include "engine/install_sequence.h"
+#include "engine/process_launcher.h"
 #include "engine/stages.h"
 #include "engine/variables.h"
 #include "lib/drives.h"
@@ -93,9 +94,24 @@ void openDocument(InstallState& state, const String& document) {
   ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(wide.c_str()), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+// Starts `command` without waiting; when it cannot be started, Install.LOG
+// gets `failure`, the command line and the system's reason.
+void launchAtEnd(InstallState& state, const String& command, const String& workingFolder, const char* failure) {
+  if (launchProcess(command, LaunchFlag::ProgramFolder, workingFolder) != kLaunchNotStarted) return;
+  const DWORD error = GetLastError();
+  appendToInstallLog(state, failure + command + "\r\n" + systemErrorText(error));
+}
+
 // The launch on exit and the summary choices the user ticked.
 void runEndChoices(InstallState& state) {
+  if (state.failureSummary.empty() && !state.launchOnExit.empty())
+    launchAtEnd(state, state.launchOnExit, String(), "Failed to launch command: ");
   if (state.summaryChoices[0] && !state.setup.documentToOpen.empty()) openDocument(state, state.setup.documentToOpen);
+  if (state.summaryChoices[1] && !state.setup.programToLaunch.empty()) {
+    String program = state.setup.programToLaunch;
+    expandVariables(state, program);
+    launchAtEnd(state, program, state.installationFolder, "Failed to launch app: ");
+  }
   if (state.summaryChoices[2]) openLogForUser(state);
   if (state.summaryChoices[3] && !state.setup.secondDocumentToOpen.empty())
     openDocument(state, state.setup.secondDocumentToOpen);
