@@ -70,16 +70,20 @@ Time timeOf(const String& path) {
   return out;
 }
 
+void setWriteTime(const String& path, const Time& time) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  const FILETIME written = fileTimeOf(time);
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+  CloseHandle(file);
+}
+
 // An existing file with the given content and last-write time.
 void placeFile(const String& path, const std::string& content, const Time& time) {
   CreateDirectoryA(folderOf(path).c_str(), nullptr);
   ASSERT_TRUE(writeWholeFile(widenAscii(path), content)) << path;
-  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  const FILETIME written = fileTimeOf(time);
-  SetFileTime(file, nullptr, nullptr, &written);
-  CloseHandle(file);
+  setWriteTime(path, time);
 }
 
 // The file's content, or its size when it is long (a failing check of a
@@ -308,11 +312,7 @@ class VersionedFiles : public FileStage {
   void placeLibrary(const String& path, const Time& time) {
     ASSERT_TRUE(CopyFileA(library_.c_str(), path.c_str(), FALSE));
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    const FILETIME written = fileTimeOf(time);
-    SetFileTime(file, nullptr, nullptr, &written);
-    CloseHandle(file);
+    setWriteTime(path, time);
   }
 
   String library_;
