@@ -165,7 +165,9 @@ void runInstallation(InstallState& state, File& ownFile) {
   setProgress(state, 92);
 
   // 14. and 15. Shared-file counts and component registration.
-  if (state.setupFlag(2)) countSharedFiles(state);
+  // A product without shared files has no counts to change, so a system
+  // without the SharedDLLs key is no failure for it.
+  if (state.setupFlag(2) && !state.sharedList.empty()) countSharedFiles(state);
   setProgress(state, 93);
   registerComponents(state);
 

@@ -1,0 +1,85 @@
+// End-to-end scenarios: an installer built from a manifest text with the
+// builder library and the runtime next to the tests, written into a scratch
+// folder and run like a user or a deployment script would run it.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "builder/build.h"
+#include "builder/manifest.h"
+#include "win/scratch_folder.h"
+#include "win/support/process.h"
+
+namespace testsupport {
+
+class Scenario {
+ public:
+  // The contents of the manifest's source files, by their path below the
+  // manifest's folder.
+  using Contents = std::map<std::string, std::string>;
+
+  // Writes `contents` under <scratch>\source and builds `manifest` (whose
+  // paths start there) into <scratch>\setup.exe. False with `error` filled.
+  bool build(const std::string& manifest, const Contents& contents, std::string& error) {
+    const std::wstring source = folder.wide() + L"\\source";
+    for (const auto& [name, bytes] : contents) {
+      std::wstring path = source + L"\\" + widen(name);
+      for (wchar_t& c : path) if (c == L'/') c = L'\\';
+      for (size_t slash = path.find(L'\\', source.size()); slash != std::wstring::npos;
+           slash = path.find(L'\\', slash + 1))
+        CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
+      if (!writeWholeFile(path, bytes)) {
+        error = "cannot write " + name;
+        return false;
+      }
+    }
+    palisade::builder::Manifest parsed;
+    std::vector<palisade::builder::ManifestError> problems;
+    if (!palisade::builder::readManifestText(manifest, "scenario.toml", std::filesystem::path(source), parsed,
+                                             problems)) {
+      for (const auto& problem : problems) error += problem.text() + "\n";
+      return false;
+    }
+    const std::string runtime = readWholeFile(runtimePath());
+    palisade::String installer;
+    if (!palisade::builder::buildInstaller(parsed, runtime, installer, error)) return false;
+    return writeWholeFile(installerPath(), installer);
+  }
+
+  // Runs the installer with `arguments` (after the program name) and waits
+  // for it. Returns its exit code, or -1 when it did not end in time; any
+  // dialog it shows in the meantime is recorded and closed with its first
+  // button, so that a run never hangs on a message box.
+  int run(const std::wstring& arguments, DWORD timeoutMs = 120000) {
+    dialogs.clear();
+    Process process;
+    std::wstring commandLine = L"\"" + installerPath() + L"\" " + arguments;
+    if (!process.start(installerPath(), commandLine, folder.wide())) return -2;
+    const DWORD start = GetTickCount();
+    while (process.running()) {
+      if (GetTickCount() - start > timeoutMs) {
+        process.kill();
+        return -1;
+      }
+      for (HWND window : topLevelWindows(process.id())) {
+        if (className(window) != L"#32770") continue;
+        dialogs.push_back(messageBoxText(window));
+        // IDOK, then IDYES, then IDCANCEL: the box's own default choice.
+        if (!pressButton(window, IDOK) && !pressButton(window, IDYES)) pressButton(window, IDCANCEL);
+      }
+      Sleep(50);
+    }
+    return process.wait(1000);
+  }
+
+  std::wstring installerPath() const { return folder.wide() + L"\\setup.exe"; }
+
+  ScratchFolder folder;                 // the installer lives here
+  std::vector<std::string> dialogs;     // texts of the dialogs the last run showed
+};
+
+}  // namespace testsupport
