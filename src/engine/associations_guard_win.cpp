@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 
 namespace palisade {
@@ -21,7 +20,22 @@ using JumpBuffer = void* [5];
 struct GuardFrame {
   JumpBuffer jump;
   GuardFrame* outer;
+#if !defined(_WIN64)
+  // 32-bit code keeps its exception handlers in a chain of records on the
+  // stack; the records of the abandoned frames must leave the chain.
+  void* handlers;
+#endif
 };
+
+#if !defined(_WIN64)
+// The head of the handler chain, the first word of the thread's block.
+void* handlerChain() {
+  void* head;
+  __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+  return head;
+}
+void setHandlerChain(void* head) { __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
+#endif
 
 thread_local GuardFrame* tInnermost = nullptr;
 thread_local GuardFrame* tFaulted = nullptr;
@@ -94,8 +108,14 @@ bool runGuarded(const std::function<void()>& body) {
   installHandler();
   GuardFrame frame;
   frame.outer = tInnermost;
+#if !defined(_WIN64)
+  frame.handlers = handlerChain();
+#endif
   if (__builtin_setjmp(frame.jump) != 0) {
     // Back from a fault: the handler has already left this guard.
+#if !defined(_WIN64)
+    setHandlerChain(frame.handlers);
+#endif
     return false;
   }
   tInnermost = &frame;
