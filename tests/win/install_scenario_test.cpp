@@ -109,3 +109,170 @@ TEST(InstallScenario, SecondInstallationAppendsToTheLog) {
 }
 
 }  // namespace
+
+namespace {
+
+bool setWriteTime(const std::string& path, WORD year) {
+  HANDLE file = CreateFileW(widen(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  SYSTEMTIME time{};
+  time.wYear = year;
+  time.wMonth = 1;
+  time.wDay = 1;
+  time.wHour = 12;
+  FILETIME written;
+  const bool ok = SystemTimeToFileTime(&time, &written) && SetFileTime(file, nullptr, nullptr, &written);
+  CloseHandle(file);
+  return ok;
+}
+
+const char* const kOverwriteProduct = R"(
+[product]
+name = "Scenario Product"
+version = "2.0"
+
+[setup]
+flags = ["register-uninstaller", "write-log"]
+uninstall-data-folder = "Uninstall"
+
+[build]
+file-time = 2024-06-01T12:00:00
+
+[[files]]
+source = "always.txt"
+[[files]]
+source = "never.txt"
+overwrite = "never"
+[[files]]
+source = "existing-only.txt"
+overwrite = "existing-only"
+[[files]]
+source = "if-missing.txt"
+overwrite = "if-missing"
+[[files]]
+source = "if-newer-older.txt"
+overwrite = "if-newer"
+[[files]]
+source = "if-newer-newer.txt"
+overwrite = "if-newer"
+)";
+
+// A reinstallation over files the user changed: each overwrite mode decides
+// whether the user's copy stays.
+TEST(InstallScenario, ReinstallFollowsEachOverwriteMode) {
+  ProductKey productKey;
+  Scenario scenario;
+  Scenario::Contents contents;
+  for (const char* name : {"always.txt", "never.txt", "existing-only.txt", "if-missing.txt", "if-newer-older.txt",
+                           "if-newer-newer.txt"})
+    contents[name] = std::string("product copy of ") + name;
+  std::string error;
+  ASSERT_TRUE(scenario.build(kOverwriteProduct, contents, error)) << error;
+  const std::string folder = installFolderOf(scenario);
+  const std::wstring arguments = L"/a /d:\"" + wide(folder) + L"\"";
+  ASSERT_EQ(scenario.run(arguments), 1);
+  // "never" writes nothing even the first time; "existing-only" only over a file.
+  EXPECT_EQ(GetFileAttributesW(wide(folder + "\\never.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(wide(folder + "\\existing-only.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  struct Case {
+    const char* name;
+    WORD userYear;      // the user's copy gets this modification year
+    bool replaced;      // the reinstallation writes the product's copy
+  };
+  const Case cases[] = {
+      {"always.txt", 2030, true},
+      {"never.txt", 2030, false},
+      {"existing-only.txt", 2000, true},
+      {"if-missing.txt", 2000, false},
+      {"if-newer-older.txt", 2000, true},
+      {"if-newer-newer.txt", 2030, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder + "\\" + c.name;
+    ASSERT_TRUE(writeWholeFile(wide(path), "user copy")) << path;
+    ASSERT_TRUE(setWriteTime(path, c.userYear)) << path;
+  }
+  ASSERT_EQ(scenario.run(arguments), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readWholeFile(wide(folder + "\\" + c.name)),
+              c.replaced ? std::string("product copy of ") + c.name : std::string("user copy"));
+  }
+  const std::string log = readWholeFile(wide(folder + "\\Uninstall\\Install.LOG"));
+  EXPECT_NE(log.find(folder + "\\if-missing.txt was not installed because it already exists.\r\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find(folder + "\\if-newer-newer.txt was not installed because the existing file is newer.\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("*** FAILURE SUMMARY ***"), std::string::npos) << log;
+}
+
+const char* const kDeletionProduct = R"(
+[product]
+name = "Scenario Product"
+
+[setup]
+flags = ["write-log"]
+
+[[files]]
+source = "app.txt"
+
+[[deletions]]
+path = "*.log"
+condition = "size-at-most"
+value = 10
+flags = ["install"]
+
+[[deletions]]
+path = "cache\\*.tmp"
+condition = "date-on-or-before"
+value = 2005-01-01T00:00:00
+flags = ["install"]
+
+[[deletions]]
+path = "keep.dat"
+flags = ["uninstall"]
+)";
+
+// Conditional deletions before the files: by size and by date, and a rule
+// meant for the uninstaller that the installer leaves alone.
+TEST(InstallScenario, ConditionalDeletionsBySizeAndDate) {
+  Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(scenario.build(kDeletionProduct, {{"app.txt", "app"}}, error)) << error;
+  const std::string folder = installFolderOf(scenario);
+  ASSERT_TRUE(CreateDirectoryW(wide(folder).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(wide(folder + "\\cache").c_str(), nullptr));
+  struct Existing {
+    const char* name;
+    std::string bytes;
+    WORD year;
+    bool deleted;
+  };
+  const Existing existing[] = {
+      {"small.log", "tiny", 2020, true},
+      {"empty.log", "", 2020, true},
+      {"large.log", std::string(100, 'L'), 2020, false},
+      {"cache\\old.tmp", "old", 2001, true},
+      {"cache\\new.tmp", "new", 2020, false},
+      {"keep.dat", "kept", 2020, false},
+  };
+  for (const Existing& e : existing) {
+    const std::string path = folder + "\\" + e.name;
+    ASSERT_TRUE(writeWholeFile(wide(path), e.bytes)) << path;
+    ASSERT_TRUE(setWriteTime(path, e.year)) << path;
+  }
+  ASSERT_EQ(scenario.run(L"/a /d:\"" + wide(folder) + L"\""), 1);
+  const std::string log = readWholeFile(wide(folder + "\\Install.LOG"));
+  for (const Existing& e : existing) {
+    SCOPED_TRACE(e.name);
+    const std::string path = folder + "\\" + e.name;
+    EXPECT_EQ(GetFileAttributesW(wide(path).c_str()) == INVALID_FILE_ATTRIBUTES, e.deleted);
+    EXPECT_EQ(log.find("Deleted file: " + path + "\r\n") != std::string::npos, e.deleted) << log;
+  }
+  EXPECT_EQ(readWholeFile(wide(folder + "\\app.txt")), "app");
+}
+
+}  // namespace
