@@ -165,6 +165,8 @@ void countSharedFiles(InstallState& state) {
   // The text starts as the previous installation left it: the entries that
   // it counted stay listed, so that the uninstaller still releases them.
   state.sharedFilesText = state.previousSharedFiles;
+  // Nothing to count needs no key: a machine without one has not failed.
+  if (state.sharedList.empty()) return;
   RegistryKey key;
   if (!key.open(RegistryRoot::LocalMachine, kSharedDllsKey, RegistryOpen::OpenOnly, RegistryRights::ReadWrite)) {
     state.failureSummary += "Registry error: unable to increment shared file reference counts.\r\n\r\n";

@@ -565,5 +565,15 @@ TEST(SharedFileCounts, MissingKeyChangesNothing) {
   EXPECT_EQ(state.sharedFilesText, "\"C:\\y.dll\"");
 }
 
+TEST(SharedFileCounts, NothingToCountNeedsNoKey) {
+  SharedDllsSnapshot snapshot;
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSharedDlls);
+  InstallState state;
+  state.previousSharedFiles = "\"C:\\y.dll\"";
+  countSharedFiles(state);
+  EXPECT_EQ(state.failureSummary, "");
+  EXPECT_EQ(state.sharedFilesText, "\"C:\\y.dll\"");
+}
+
 }  // namespace
 }  // namespace palisade
