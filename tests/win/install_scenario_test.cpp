@@ -276,3 +276,89 @@ TEST(InstallScenario, ConditionalDeletionsBySizeAndDate) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kSessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
+std::vector<std::string> pendingRenames() {
+  std::vector<std::string> list;
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_READ, &key) != ERROR_SUCCESS) return list;
+  DWORD size = 0, type = 0;
+  if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                         &size) == ERROR_SUCCESS) {
+      for (size_t at = 0; at < data.size() && at < size / sizeof(wchar_t);) {
+        size_t end = data.find(L'\0', at);
+        if (end == std::wstring::npos) end = data.size();
+        list.push_back(narrow1252(data.substr(at, end - at)));
+        at = end + 1;
+      }
+    }
+  }
+  RegCloseKey(key);
+  return list;
+}
+
+const char* const kLockedProduct = R"(
+[product]
+name = "Scenario Product"
+version = "2.0"
+
+[setup]
+flags = ["register-uninstaller", "write-log", "replace-at-restart"]
+uninstall-data-folder = "Uninstall"
+
+[[files]]
+source = "engine.dll"
+)";
+
+// A file held open by a running program: the new copy waits in a temporary
+// file next to it, the system is asked to put it in place at the restart,
+// and in automatic mode the installer restarts without asking.
+TEST(InstallScenario, LockedFileIsReplacedAtRestart) {
+  ProductKey productKey;
+  SavedRegistryValue pending(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations");
+  Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(scenario.build(kLockedProduct, {{"engine.dll", "new engine"}}, error)) << error;
+  const std::string folder = installFolderOf(scenario);
+  const std::string target = folder + "\\engine.dll";
+  ASSERT_TRUE(CreateDirectoryW(wide(folder).c_str(), nullptr));
+  ASSERT_TRUE(writeWholeFile(wide(target), "old engine"));
+
+  const std::wstring record = scenario.folder.wide() + L"\\restart.txt";
+  SetEnvironmentVariableW(L"PALISADE_TEST_RESTART_RECORD", record.c_str());
+  HANDLE lock = CreateFileW(wide(target).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  const int exitCode = scenario.run(L"/a /d:\"" + wide(folder) + L"\"");
+  CloseHandle(lock);
+  SetEnvironmentVariableW(L"PALISADE_TEST_RESTART_RECORD", nullptr);
+  ASSERT_EQ(exitCode, 1);
+
+  // The old copy is still in place; the new one waits in a temporary file.
+  EXPECT_EQ(readWholeFile(wide(target)), "old engine");
+  const std::vector<std::string> renames = pendingRenames();
+  std::string temporary;
+  for (size_t i = 0; i + 1 < renames.size(); i += 2) {
+    std::string to = renames[i + 1];
+    to.erase(0, to.find_first_not_of("\\?!"));
+    if (_stricmp(to.c_str(), target.c_str()) == 0) temporary = renames[i];
+  }
+  ASSERT_FALSE(temporary.empty()) << "no pending rename to " << target;
+  temporary.erase(0, temporary.find_first_not_of("\\?!"));
+  EXPECT_EQ(readWholeFile(wide(temporary)), "new engine") << temporary;
+
+  const std::string log = readWholeFile(wide(folder + "\\Uninstall\\Install.LOG"));
+  EXPECT_NE(log.find("\"" + target + "\" was successfully registered for replacement.\r\nTemporary file is \""),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("*** FAILURE SUMMARY ***"), std::string::npos) << log;
+  // Reboot, not forced (EWX_REBOOT | EWX_FORCEIFHUNG), planned application installation.
+  EXPECT_EQ(readWholeFile(record), "2 12 80040002\r\n");
+  DeleteFileW(wide(temporary).c_str());
+}
+
+}  // namespace
