@@ -86,9 +86,15 @@ TEST(InstallScenario, InstallsFilesWritesLogAndUninstallData) {
   EXPECT_TRUE(std::regex_search(log, header, std::regex_constants::match_continuous)) << log;
   EXPECT_EQ(log.find("*** FAILURE SUMMARY ***"), std::string::npos) << log;
 
+  // Uninstall.DAT: the removal list in archive order, each created folder
+  // before its first file, then the sections.
   const std::string data = readWholeFile(wide(folder + "\\Uninstall\\Uninstall.DAT"));
-  EXPECT_NE(data.find(folder + "\\readme.txt\r\n"), std::string::npos) << data;
-  EXPECT_NE(data.find("~" + folder + "\\deep\\a\\b\r\n"), std::string::npos) << data;
+  const std::string removalList = folder + "\\readme.txt\r\n~" + folder + "\\bin\r\n" + folder +
+                                  "\\bin\\tool.dat\r\n~" + folder + "\\deep\\a\\b\r\n" + folder +
+                                  "\\deep\\a\\b\\c.txt\r\n\r\n\r\n[Strings]\r\n~10\r\n";
+  EXPECT_EQ(data.substr(0, removalList.size()), removalList);
+  // Language string 15 (the uninstaller's name) is kept with its code.
+  EXPECT_NE(data.find("\r\n~15\r\nUninstall Scenario Product\r\n"), std::string::npos) << data;
 }
 
 TEST(InstallScenario, SecondInstallationAppendsToTheLog) {
