@@ -8,7 +8,6 @@
 #include "engine/variables.h"
 #include "lib/file.h"
 #include "lib/file_ops.h"
-#include "lib/folders.h"
 #include "lib/path.h"
 #include "lib/system_error.h"
 #include "ui/message_box.h"
@@ -79,9 +78,6 @@ bool runBatchText(InstallState& state, const String& folder, bool hidden, const 
   const String fileText =
       batchFileText(folder, [&state](Variable variable) { return variableValue(state, variable); }, body);
 
-  // The pre-installation batch may run before anything made the
-  // installation folder; the file stage would make it moments later.
-  if (!folder.empty() && !folderExists(folder)) createFolder(folder);
   const String batchPath = joinPath(folder, "SETUPBAT.BAT");
   String reason;
   if (!writeBytes(batchPath, fileText, reason)) {

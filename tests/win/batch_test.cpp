@@ -164,7 +164,7 @@ TEST(BatchOnWine, AutomaticModeDropsPauseOfAVisibleBatch) {
   EXPECT_EQ(readWholeFile(widenAscii(folder.path("after.txt"))), "after\r\n");
 }
 
-TEST(BatchOnWine, FolderThatCannotBeMadeIsReported) {
+TEST(BatchOnWine, BatchFileThatCannotBeWrittenIsReported) {
   const char drive = missingDrive();
   ASSERT_NE(drive, 0);
   const String folder = String(1, drive) + ":\\Nowhere\\App";
@@ -182,15 +182,6 @@ TEST(BatchOnWine, FolderThatCannotBeMadeIsReported) {
   const std::string expectedStart = "Unable to create batch file \"" + folder + "\\SETUPBAT.BAT\".\r\n\r\n";
   EXPECT_EQ(box.text().substr(0, expectedStart.size()), expectedStart) << box.text();
   EXPECT_GT(box.text().size(), expectedStart.size()) << "the system's reason is missing";
-}
-
-TEST(BatchOnWine, MissingInstallationFolderIsMadeForThePreInstallationBatch) {
-  ScratchFolder folder;
-  const String installation = folder.path("new\\App");
-  InstallState state = batchState(installation);
-  state.setup.preInstallationBatch = "echo ran>ran.txt";
-  runBatch(state, BatchKind::PreInstallation);
-  EXPECT_EQ(readWholeFile(widenAscii(installation + "\\ran.txt")), "ran\r\n");
 }
 
 TEST(BatchOnWine, CommandInterpreterFromComspec) {
