@@ -1,12 +1,265 @@
+// The uninstall driver: the run from the Uninstall key to the end message,
+// the undo steps that need no more than a few calls, and the self-removal.
+#include <windows.h>
+#include <shlobj.h>
+
+#include "app/fatal.h"
 #include "app/startup.h"
+#include "engine/batch.h"
+#include "engine/folders.h"
+#include "engine/stages.h"
+#include "engine/uninstall_registration.h"
+#include "engine/variables.h"
+#include "lib/file.h"
+#include "lib/file_ops.h"
+#include "lib/folders.h"
+#include "lib/os_wow64.h"
+#include "lib/path.h"
+#include "lib/system_error.h"
+#include "lib/system_exit.h"
+#include "payload/language_table.h"
+#include "reboot/pending.h"
+#include "ui/message_box.h"
+#include "ui/progress.h"
+#include "ui/wizard.h"
+#include "uninstall/uninstall_driver.h"
+#include "uninstall/uninstall_pending.h"
 
 namespace palisade {
 
-bool runUninstallDriver(InstallState& /*state*/, const String& /*productName*/) {
-  // Placeholder until the uninstall driver is built: nothing is removed and
-  // the branch reports no success, so no notification and no self-removal
-  // batch follow.
-  return false;
+namespace {
+
+constexpr int kAskBeforeFontRemovalBit = 4;
+constexpr int kDeleteInstallationFolderBit = 10;
+constexpr int kPathChangesBit = 12;
+constexpr int kProgressPageBit = 51;
+constexpr int kKeepInstallLogBit = 54;
+constexpr int kBannerStyle = 2;
+
+String withoutTrailingBackslash(String path) {
+  while (path.size() > 3 && path.back() == '\\') path.pop_back();
+  return path;
+}
+
+void removeFonts(InstallState& state, UninstallRun& run) {
+  bool removed = false;
+  for (const FontEntry& font : parseProductFonts(run.productFonts)) {
+    if (!state.automaticMode && state.setupFlag(kAskBeforeFontRemovalBit)) {
+      const String caption = languageString(state, 57);
+      if (!askYesNo(state, fillTextArgument(languageString(state, 56), font.name), &caption)) continue;
+    }
+    if (removeFontPending(state, font)) removed = true;
+  }
+  run.key.deleteValue("ProductFonts");
+  if (removed) SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, nullptr);
+}
+
+void removeInstallerPackages(InstallState& state, UninstallRun& run) {
+  for (const String& line : run.lists.installerPackageLines) {
+    InstallerPackage package;
+    if (!parseInstallerPackageLine(line, package)) continue;
+    const uint32_t code = uninstallInstallerPackagePending(state, package);
+    if (code == 0) continue;
+    state.failureSummary += format("Failed to uninstall %s, code %d: %s\r\n", fileNameOf(package.path).c_str(),
+                                   static_cast<int>(code), systemErrorText(code).c_str());
+    run.packageLinesLeft.push_back(line);
+  }
+}
+
+void rewriteUninstallData(InstallState& state, UninstallRun& run) {
+  const String text = remainingUninstallData(run.filesLeft, run.foldersLeft, run.packageLinesLeft, state.setup);
+  File file;
+  if (file.open(uninstallDataPath(state.uninstallDataFolder), OpenFlag::CreateOrTruncate, FILE_ATTRIBUTE_NORMAL) == 0)
+    file.write(text.data(), static_cast<int64_t>(text.size()));
+  file.close();
+  state.uninstall.removalList.clear();
+}
+
+void removeFirewallExceptions(InstallState& state, UninstallRun& run) {
+  for (const String& line : run.lists.firewallLines) {
+    FirewallEntry entry;
+    if (!parseFirewallLine(line, entry)) continue;
+    if (!entry.isPort) {
+      expandVariables(state, entry.target);
+      entry.target = resolveFolderAgainst(entry.target, state.installationFolder);
+    }
+    removeFirewallExceptionPending(state, entry);
+  }
+}
+
+void uninstallDriverPackages(InstallState& state, UninstallRun& run) {
+  for (const String& line : run.lists.driverPackageLines) {
+    const uint32_t attributes = fileAttributes(line);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+      setFileAttributes(line, attributes & ~FILE_ATTRIBUTE_READONLY);
+    uninstallDriverPackagePending(state, line);
+  }
+}
+
+void deleteInstallationFolder(InstallState& state) {
+  if (!state.setupFlag(kDeleteInstallationFolderBit)) return;
+  const String folder = withoutTrailingBackslash(state.installationFolder);
+  if (equalsIgnoreCase(folder, withoutTrailingBackslash(programsDir())) ||
+      equalsIgnoreCase(folder, withoutTrailingBackslash(winDir())))
+    return;
+  deleteFolderTree(folder, 0);
+}
+
+String programsFolder(const InstallState& state) {
+  return state.setup.shortcutMode == 1 ? smProgramsAllDir() : smProgramsDir();
+}
+
+String ownModulePath() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  return fromWidePath(std::u16string(reinterpret_cast<const char16_t*>(buffer), length));
+}
+
+}  // namespace
+
+void prepareUninstallation(InstallState& state, UninstallRun& run) {
+  closeProgramsToClosePending(state, 2);
+  if (!state.automaticMode) {
+    const String caption = languageString(state, 55);
+    if (!askYesNo(state, languageString(state, 53), &caption)) exit(1);
+  }
+  closeProgramsToClosePending(state, 4);
+  state.setup.pageStyles.progress = kBannerStyle;
+  openProgressPage(state);
+
+  state.setup.sharedFolder = run.key.readText("SharedPath");
+  state.setup.firstUninstallBatch = run.key.readText("UninstallBatch1");
+  if (!state.setup.firstUninstallBatch.empty()) {
+    runBatch(state, BatchKind::FirstUninstall);
+    run.key.deleteValue("UninstallBatch1");
+  }
+}
+
+void runUndoStep(InstallState& state, UninstallRun& run, UndoStep step) {
+  switch (step) {
+    case UndoStep::Associations: undoFileAssociations(state, run); break;
+    case UndoStep::Fonts: removeFonts(state, run); break;
+    case UndoStep::InstallLog:
+      if (!state.setupFlag(kKeepInstallLogBit)) {
+        const String log = joinPath(state.uninstallDataFolder, "Install.LOG");
+        if (fileAttributes(log) != INVALID_FILE_ATTRIBUTES) deleteFileWithFlags(log, 0);
+      }
+      break;
+    case UndoStep::SharedFiles: releaseSharedFiles(state, run); break;
+    case UndoStep::InstallerPackages: removeInstallerPackages(state, run); break;
+    case UndoStep::Files: removeInstalledFiles(state, run); break;
+    case UndoStep::PendingOperations:
+      dropPendingOperations(run.deletedFiles, nullptr);
+      runConditionalDeletions(state, false);
+      break;
+    case UndoStep::Folders: removeInstalledFolders(state, run); break;
+    case UndoStep::ThumbnailCaches: deleteInstallationThumbnailCaches(state); break;
+    case UndoStep::RewriteUninstallData: rewriteUninstallData(state, run); break;
+    case UndoStep::StartMenuFolder: removeStartMenuFolder(state, run); break;
+    case UndoStep::RegistryValues: deleteRegistryValues(state, run); break;
+    case UndoStep::ProductRegistryKey: deleteProductRegistryKey(state, run); break;
+    case UndoStep::RegistryScript: undoRegistryScript(state, run); break;
+    case UndoStep::Firewall: removeFirewallExceptions(state, run); break;
+    case UndoStep::DriverPackages: uninstallDriverPackages(state, run); break;
+    case UndoStep::InstallationFolder: deleteInstallationFolder(state); break;
+    case UndoStep::SharedFolder:
+      if (!state.setup.sharedFolder.empty()) removeFolder(state.setup.sharedFolder);
+      break;
+  }
+}
+
+bool finishUninstallation(InstallState& state, UninstallRun& run) {
+  const bool succeeded = state.failureSummary.empty();
+  if (succeeded) {
+    const String dataPath = uninstallDataPath(state.uninstallDataFolder);
+    if (fileAttributes(dataPath) != INVALID_FILE_ATTRIBUTES) deleteFileWithFlags(dataPath, 0);
+    if (state.setupFlag(kPathChangesBit)) {
+      String report;
+      undoPathChangesPending(state, report);
+      if (!report.empty() && !state.automaticMode) errorBox(state, report);
+    }
+    state.setup.secondUninstallBatch = run.key.readText("UninstallBatch2");
+    if (!state.setup.secondUninstallBatch.empty()) {
+      runBatch(state, BatchKind::SecondUninstall);
+      run.key.deleteValue("UninstallBatch2");
+    }
+    run.key.closeAll();
+    deleteRegistryKeyFullName(RegistryRoot::LocalMachine, uninstallKeyPath(run.keyName), 0, run.rights);
+  }
+  run.key.closeAll();
+  const String programs = programsFolder(state);
+  SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHW, wideChars(toWidePath(programs)), nullptr);
+  setProgress(state, kProgressDone);
+  if (run.redirectionSwitched) {
+    revertRedirectionFor64BitProduct(state.wow64Redirection);
+    run.redirectionSwitched = false;
+  }
+  if (state.setupFlag(kProgressPageBit)) {
+    waitForStatus(state, kStatusHoldMs);
+    closeProgressPage(state);
+  }
+
+  if (!succeeded) {
+    if (!state.automaticMode) {
+      const String caption = languageString(state, 20);
+      messageBox(state, fillTextArgument(languageString(state, 10), state.failureSummary), &caption,
+                 MB_OK | MB_ICONWARNING);
+    }
+    return false;
+  }
+  if (!state.automaticMode) {
+    const String caption = languageString(state, 15);
+    messageBox(state, languageString(state, 34), &caption, MB_OK | MB_ICONINFORMATION);
+  }
+  bool restart = false;
+  switch (restartAfterUninstall(true, state.setupFlags, state.automaticMode)) {
+    case RestartAction::None: break;
+    case RestartAction::Now: restart = true; break;
+    case RestartAction::Ask: {
+      const String caption = languageString(state, 20);
+      restart = askYesNo(state, languageString(state, 74), &caption);
+      break;
+    }
+  }
+  if (restart) exitWindows(ExitKind::Restart, false, kInstallationRestartReason);
+  return true;
+}
+
+bool uninstallProduct(InstallState& state, const String& keyName) {
+  UninstallRun run;
+  run.keyName = keyName;
+  if (!openUninstallation(state, run)) {
+    if (run.redirectionSwitched) revertRedirectionFor64BitProduct(state.wow64Redirection);
+    return false;
+  }
+  prepareUninstallation(state, run);
+  for (const UndoStepPlan& plan : undoSteps()) {
+    if (plan.statusCode != 0) setStatus(state, plan.statusCode);
+    if (plan.progress >= 0) setProgress(state, plan.progress);
+    runUndoStep(state, run, plan.step);
+    if (plan.holdStatus) waitForStatus(state, kStatusHoldMs);
+  }
+  return finishUninstallation(state, run);
+}
+
+bool startSelfDeletion(const InstallState& state, const String& uninstallerPath) {
+  const String batchPath = joinPath(tempDir(), "delunins.bat");
+  const String text = selfDeletionBatchText(uninstallerPath, state.installationFolder,
+                                            state.setup.uninstallDataSubfolder, batchPath);
+  File file;
+  if (file.open(batchPath, OpenFlag::CreateOrTruncate, FILE_ATTRIBUTE_NORMAL) != 0 ||
+      !file.write(text.data(), static_cast<int64_t>(text.size())))
+    return false;
+  file.close();
+  return startBatchDetached(batchPath);
+}
+
+bool runUninstallDriver(InstallState& state, const String& productName) {
+  if (!uninstallProduct(state, productName)) return false;
+  if (!state.setup.webAddressAfterUninstallation.empty())
+    requestNotification(state, state.setup.webAddressAfterUninstallation);
+  startSelfDeletion(state, ownModulePath());
+  return true;
 }
 
 }  // namespace palisade

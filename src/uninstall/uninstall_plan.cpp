@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lib/csv_record.h"
+#include "engine/registry_script.h"
 #include "lib/path.h"
 #include "uninstall/removal_list.h"
 #include "uninstall/uninstall_data.h"
@@ -12,7 +12,6 @@ namespace palisade {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r\n";
-constexpr std::string_view kAllUsersPrefix = "\\HKAU\\";
 
 std::string_view trimmed(std::string_view text, std::string_view blanks = kBlanks) {
   const size_t first = text.find_first_not_of(blanks);
@@ -53,7 +52,39 @@ bool nextQuoted(std::string_view text, size_t& position, std::string_view& quote
 
 }  // namespace
 
-String uninstallKeyPath(std::string_view keyName) { return String(kUninstallKeyBase) + "\\" + String(keyName); }
+uint64_t parseProductFlags(std::string_view text) {
+  text = trimmed(text);
+  bool negative = false;
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  // The magnitude may reach 2^63 for the most negative value.
+  const uint64_t limit = negative ? (uint64_t{1} << 63) : (uint64_t{1} << 63) - 1;
+  uint64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+    value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+  }
+  return negative ? ~value + 1 : value;
+}
+
+bool parseColourText(std::string_view text, uint32_t& colour) {
+  if (text.size() != 6) return false;
+  uint32_t rgb = 0;
+  for (char c : text) {
+    uint32_t digit;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f')
+      digit = static_cast<uint32_t>(c - 'a' + 10);
+    else
+      return false;
+    rgb = rgb << 4 | digit;
+  }
+  colour = (rgb >> 16) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+  return true;
+}
 
 const std::vector<UndoStepPlan>& undoSteps() {
   static const std::vector<UndoStepPlan> steps = {
@@ -191,40 +222,25 @@ bool parseFirewallLine(std::string_view line, FirewallEntry& entry) {
   return true;
 }
 
-String associationBackupValueName(std::string_view displayName) {
-  String name;
-  for (char c : displayName)
-    if (c != '\\' && c != '\r' && c != '\n' && c != '\t') name += c;
-  return name + " Backup";
-}
-
 std::vector<RegistryUndo> registryScriptUndo(std::string_view script) {
   std::vector<RegistryUndo> values;
   std::vector<RegistryUndo> keys;
-  size_t position = 0;
-  String record;
-  auto target = [](RegistryUndo& undo, std::string_view path) {
-    if (path.substr(0, kAllUsersPrefix.size()) == kAllUsersPrefix) {
-      undo.allUsers = true;
-      path.remove_prefix(kAllUsersPrefix.size());
-    }
-    undo.keyPath = String(path);
+  auto target = [](RegistryUndo& undo, const String& path) {
+    undo.allUsers = isAllUsersPath(path, undo.keyPath);
+    if (!undo.allUsers) undo.keyPath = path;
   };
-  while (readCsvRecord(script, position, record)) {
-    const std::vector<String> fields = splitCsvRecord(record);
-    if (fields.size() == 1) {
-      const std::string_view path = trimmed(fields[0], " \t");
-      if (std::count(path.begin(), path.end(), '\\') < 2) continue;
+  for (const RegistryScriptRecord& record : readRegistryScript(script)) {
+    if (record.kind == RegistryScriptRecord::Kind::Key) {
+      if (std::count(record.keyPath.begin(), record.keyPath.end(), '\\') < 2) continue;
       RegistryUndo undo;
       undo.kind = RegistryUndo::Kind::DeleteKeyIfEmpty;
-      target(undo, path);
+      target(undo, record.keyPath);
       keys.push_back(std::move(undo));
-    } else if (fields.size() == 6) {
-      if (fields[5] != "1") continue;
+    } else if (record.kind == RegistryScriptRecord::Kind::Value && record.uninstall) {
       RegistryUndo undo;
       undo.kind = RegistryUndo::Kind::DeleteValue;
-      target(undo, trimmed(fields[0], " \t"));
-      undo.valueName = fields[1];
+      target(undo, record.keyPath);
+      undo.valueName = record.valueName;
       values.push_back(std::move(undo));
     }
   }

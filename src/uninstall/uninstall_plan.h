@@ -15,9 +15,16 @@
 
 namespace palisade {
 
-// The product's key under HKEY_LOCAL_MACHINE.
-constexpr std::string_view kUninstallKeyBase = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-String uninstallKeyPath(std::string_view keyName);
+// ---- Values of the Uninstall key ----
+
+// ProductFlags: the setup flags as a signed 64-bit decimal number (a minus
+// sign when bit 63 is set). Reading stops at the first character that is not
+// a digit; no digits read as 0, and a number out of range keeps the limit.
+uint64_t parseProductFlags(std::string_view text);
+
+// CopyrightColor: six hexadecimal digits, red, green and blue, as a COLORREF
+// (0x00BBGGRR). False, `colour` unchanged, for any other text.
+bool parseColourText(std::string_view text, uint32_t& colour);
 
 // ---- The undo steps ----
 
@@ -133,10 +140,6 @@ bool parseFirewallLine(std::string_view line, FirewallEntry& entry);
 
 // ---- Registry ----
 
-// The backup value of the associations: the display name and " Backup",
-// without backslashes, CR, LF and tabs.
-String associationBackupValueName(std::string_view displayName);
-
 struct RegistryUndo {
   enum class Kind { DeleteValue, DeleteKeyIfEmpty };
   Kind kind = Kind::DeleteValue;
@@ -144,10 +147,11 @@ struct RegistryUndo {
   String keyPath;         // otherwise in the registry path syntax
   String valueName;       // empty: the default value
 };
-// The undo of the registry script: the values whose uninstall flag is
-// exactly "1", in script order, then the key records whose trimmed path
-// holds at least two backslashes, in reverse script order, so that a key
-// comes after the values and the keys below it. Other records are ignored.
+// The undo of the registry script (engine/registry_script.h reads it): the
+// values whose uninstall flag is exactly "1", in script order, then the key
+// records whose trimmed path holds at least two backslashes, in reverse
+// script order, so that a key comes after the values and the keys below it.
+// Other records are ignored.
 std::vector<RegistryUndo> registryScriptUndo(std::string_view script);
 
 // The parents of "Software\<name>" that are tried after the key itself, each

@@ -9,6 +9,38 @@
 namespace palisade {
 namespace {
 
+TEST(UninstallKeyValues, ProductFlagsAreASigned64BitNumber) {
+  const struct {
+    const char* text;
+    uint64_t flags;
+  } cases[] = {
+      {"512", 512},
+      {" 35184372088832", uint64_t{1} << 45},
+      {"-9223372036854775808", uint64_t{1} << 63},
+      {"-1", ~uint64_t{0}},
+      {"9223372036854775807", ~uint64_t{0} >> 1},
+      {"99999999999999999999", ~uint64_t{0} >> 1},
+      {"-99999999999999999999", uint64_t{1} << 63},
+      {"12abc", 12},
+      {"", 0},
+      {"abc", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseProductFlags(c.text), c.flags) << c.text;
+}
+
+TEST(UninstallKeyValues, CopyrightColourIsRedGreenBlue) {
+  uint32_t colour = 7;
+  ASSERT_TRUE(parseColourText("FF8001", colour));
+  EXPECT_EQ(colour, 0x0180FFu);
+  ASSERT_TRUE(parseColourText("abcdef", colour));
+  EXPECT_EQ(colour, 0xEFCDABu);
+  for (const char* bad : {"", "FF80", "FF80011", "GG0000", " F8001"}) {
+    colour = 7;
+    EXPECT_FALSE(parseColourText(bad, colour)) << bad;
+    EXPECT_EQ(colour, 7u);
+  }
+}
+
 TEST(UninstallSteps, RunInTheirOrderWithTheirTextsAndPositions) {
   struct Expected {
     UndoStep step;
@@ -196,11 +228,6 @@ TEST(UninstallLists, FirewallLinesNeedFourFields) {
   EXPECT_FALSE(parseFirewallLine("80;a;1;0;extra", entry));
   ASSERT_TRUE(parseFirewallLine(";;;", entry));
   EXPECT_FALSE(entry.isPort) << "an empty first field is not a port";
-}
-
-TEST(UninstallRegistry, BackupValueNameDropsSeparatorsAndLineBreaks) {
-  EXPECT_EQ(associationBackupValueName("Demo\\Tool\r\n\t 2"), "DemoTool 2 Backup");
-  EXPECT_EQ(associationBackupValueName(""), " Backup");
 }
 
 TEST(UninstallRegistry, ScriptUndoDeletesValuesThenKeysDeepestLast) {

@@ -1,0 +1,48 @@
+// The system side of the uninstallation steps that are not built yet: the
+// programs-to-close window matching, the background window, fonts, COM
+// servers and type libraries, Windows Installer and driver packages, the
+// firewall and the PATH variable. Each is a named placeholder that does
+// nothing and answers "not done", so that no caller ever takes it for a
+// success.
+#pragma once
+
+#include <cstdint>
+
+#include "app/install_state.h"
+#include "lib/text.h"
+#include "uninstall/uninstall_plan.h"
+
+#ifdef _WIN32
+namespace palisade {
+
+// Closes the running programs to close whose phase bits meet `phaseMask`
+// (2: those closed by a message, 4: those that ask the user).
+void closeProgramsToClosePending(InstallState& state, int phaseMask);
+
+// The background window from the appearance values of the Uninstall key.
+void createBackgroundWindowPending(InstallState& state);
+
+// Removes the font's value from the system font list, its resource from the
+// running system and its file from the fonts folder. False: not removed.
+bool removeFontPending(InstallState& state, const FontEntry& font);
+
+// Unregisters the COM server or the type library in `path`. False: not done.
+bool unregisterComServerPending(InstallState& state, const String& path);
+bool unregisterTypeLibraryPending(InstallState& state, const String& path);
+
+// Removes a Windows Installer package with "REBOOT=R REMOVE=ALL" at its
+// user-interface level; the installer's result code (0: removed).
+uint32_t uninstallInstallerPackagePending(InstallState& state, const InstallerPackage& package);
+
+// Removes a firewall exception. False: not done.
+bool removeFirewallExceptionPending(InstallState& state, const FirewallEntry& entry);
+
+// Uninstalls a driver package by the file name of its .inf. False: not done.
+bool uninstallDriverPackagePending(InstallState& state, const String& infPath);
+
+// Undoes the product's PATH changes; `report` gets what went wrong. False:
+// not done.
+bool undoPathChangesPending(InstallState& state, String& report);
+
+}  // namespace palisade
+#endif

@@ -1,0 +1,32 @@
+// Placeholders for the system side that other parts of the program will
+// provide. None of them touches the system or reports a success.
+#include <windows.h>
+
+#include "uninstall/uninstall_pending.h"
+
+namespace palisade {
+
+void closeProgramsToClosePending(InstallState&, int) {}
+
+void createBackgroundWindowPending(InstallState&) {}
+
+bool removeFontPending(InstallState&, const FontEntry&) { return false; }
+
+bool unregisterComServerPending(InstallState&, const String&) { return false; }
+
+bool unregisterTypeLibraryPending(InstallState&, const String&) { return false; }
+
+uint32_t uninstallInstallerPackagePending(InstallState&, const InstallerPackage&) {
+  return ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+bool removeFirewallExceptionPending(InstallState&, const FirewallEntry&) { return false; }
+
+bool uninstallDriverPackagePending(InstallState&, const String&) { return false; }
+
+bool undoPathChangesPending(InstallState&, String& report) {
+  report.clear();
+  return false;
+}
+
+}  // namespace palisade

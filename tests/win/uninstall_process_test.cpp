@@ -1,0 +1,118 @@
+// The uninstaller as Windows starts it: a copy of palisade-setup.exe in the
+// uninstall-data folder, run with /u:"name" and an exact command line, its
+// message boxes answered as a user would.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "win/support/process.h"
+#include "win/uninstall_fixture.h"
+
+namespace {
+
+using namespace testsupport;
+
+class UninstallProcess : public UninstallFixture {
+ protected:
+  void SetUp() override {
+    UninstallFixture::SetUp();
+    uninstaller = dataFolder + "\\uninstall.exe";
+    ASSERT_TRUE(CopyFileW(runtimePath().c_str(), widenAscii(uninstaller).c_str(), FALSE));
+  }
+
+  // Starts the uninstaller and answers each message box with `answer` (IDOK
+  // when the box has no such button); returns the exit code.
+  int run(const std::wstring& arguments, int answer) {
+    boxes.clear();
+    Process process;
+    const std::wstring program = widenAscii(uninstaller);
+    if (!process.start(program, L"\"" + program + L"\" " + arguments, scratch.wide())) return -2;
+    const DWORD start = GetTickCount();
+    while (process.running()) {
+      if (GetTickCount() - start > 60000) {
+        process.kill();
+        return -1;
+      }
+      for (HWND window : topLevelWindows(process.id())) {
+        if (className(window) != L"#32770") continue;
+        boxes.push_back(messageBoxText(window));
+        if (!pressButton(window, answer)) pressButton(window, IDOK);
+      }
+      Sleep(50);
+    }
+    return process.wait(1000);
+  }
+
+  // Polls until `path` is gone or ~20 s have passed; the batch that removes
+  // the uninstaller runs on its own after the uninstaller's end.
+  static bool disappears(const std::string& path) {
+    for (int round = 0; round < 400; ++round) {
+      if (!pathExists(path)) return true;
+      Sleep(50);
+    }
+    return false;
+  }
+
+  std::string uninstaller;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(UninstallProcess, UnknownProductIsReportedAndTheBranchEndsWithZero) {
+  EXPECT_EQ(run(L"/u:\"" + widenAscii(name) + L"\"", IDOK), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "No product named '" + name + "' is installed.");
+}
+
+TEST_F(UninstallProcess, NoToTheQuestionChangesNothing) {
+  registerProduct(0);
+  const std::string file = makeFile("file.txt");
+  writeUninstallData({file});
+  EXPECT_EQ(run(L"/u:\"" + widenAscii(name) + L"\"", IDNO), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Remove the product?");
+  EXPECT_TRUE(pathExists(file));
+  EXPECT_TRUE(pathExists(uninstallDataPath()));
+  EXPECT_TRUE(registryKeyExists(HKEY_LOCAL_MACHINE, keyPath));
+}
+
+TEST_F(UninstallProcess, YesRemovesTheProductThenTheUninstallerRemovesItself) {
+  registerProduct(0);
+  const std::string file = makeFile("bin\\file.txt");
+  writeUninstallData({file, "~" + install + "\\bin"});
+  EXPECT_EQ(run(L"/u:\"" + widenAscii(name) + L"\"", IDYES), 0);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Remove the product?", "The product was removed."}));
+  EXPECT_FALSE(pathExists(file));
+  EXPECT_FALSE(registryKeyExists(HKEY_LOCAL_MACHINE, keyPath));
+  EXPECT_TRUE(disappears(uninstaller)) << "delunins.bat deletes the uninstaller";
+  EXPECT_TRUE(disappears(dataFolder)) << "and its now empty folder";
+  EXPECT_TRUE(disappears(install)) << "and the empty installation folder";
+  EXPECT_FALSE(pathExists(restartRecord)) << "no restart without setup flags bit 45";
+}
+
+TEST_F(UninstallProcess, FailuresAreShownAndTheUninstallerStays) {
+  registerProduct(0);
+  const std::string locked = makeFile("locked.txt");
+  writeUninstallData({locked});
+  HANDLE lock = CreateFileA(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(run(L"/u:\"" + widenAscii(name) + L"\"", IDYES), 0);
+  CloseHandle(lock);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], "Uninstallation failed:\r\nCould not delete: " + locked + "\r\n");
+  EXPECT_TRUE(registryKeyExists(HKEY_LOCAL_MACHINE, keyPath));
+  Sleep(500);
+  EXPECT_TRUE(pathExists(uninstaller)) << "no self-removal after a partial run";
+}
+
+TEST_F(UninstallProcess, QuietUninstallAsksNothing) {
+  registerProduct(0);
+  const std::string file = makeFile("file.txt");
+  writeUninstallData({file});
+  EXPECT_EQ(run(L"/a /u:\"" + widenAscii(name) + L"\"", IDNO), 0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_FALSE(pathExists(file));
+  EXPECT_FALSE(registryKeyExists(HKEY_LOCAL_MACHINE, keyPath));
+  EXPECT_TRUE(disappears(uninstaller));
+}
+
+}  // namespace
