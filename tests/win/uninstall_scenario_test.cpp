@@ -1,0 +1,358 @@
+// Install, then uninstall through the command that the installation
+// registered, exactly as Windows starts it: the machine afterwards (every
+// file under drive C and the registry keys the product touched) is the
+// machine before, apart from what a scenario keeps on purpose.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "win/registry_guard.h"
+#include "win/scenario.h"
+#include "win/uninstall_fixture.h"
+#include "win/uninstall_snapshot.h"
+
+using namespace testsupport;
+
+namespace {
+
+
+// Replaces every "@" of a manifest by the test's tag.
+std::string tagged(std::string text, const std::string& tag) {
+  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + tag.size()))
+    text.replace(at, 1, tag);
+  return text;
+}
+
+const char* const kPlainProduct = R"(
+[product]
+name = "Uninstall Scenario @"
+version = "1.5"
+publisher = "Palisade Tests"
+registry-key = 'Palisade Scenario @\Product'
+
+[setup]
+flags = ["register-uninstaller", "write-log", "compress-archive", "verify-checksums" FLAGS]
+options = ["uninstaller-without-payload"]
+uninstall-data-folder = 'Uninstall\Data'
+uninstaller-name = "uninstall.exe"
+start-menu-folder = 'Palisade Scenario @\Product'
+SETUP
+
+[build]
+file-time = 2024-06-01T12:00:00
+
+[[files]]
+source = "readme.txt"
+
+[[files]]
+source = "bin/tool.dat"
+name = "bin/tool.dat"
+
+[[files]]
+source = "deep/a/b/c.txt"
+name = "deep/a/b/c.txt"
+attributes = ["read-only"]
+
+[[shortcuts]]
+target = '%InstallDir%\readme.txt'
+caption = "Scenario read-me"
+start-menu = true
+
+[[registry]]
+key = '\HKCU\Software\Palisade Scenario @'
+
+[[registry]]
+key = '\HKCU\Software\Palisade Scenario @\Settings'
+
+[[registry]]
+key = '\HKCU\Software\Palisade Scenario @\Settings'
+value = "Mode"
+type = "string"
+data = "fast"
+
+[[registry]]
+key = '\HKLM\Software\Palisade Scenario @\Product'
+value = "Folder"
+type = "string"
+data = '%InstallDir%'
+
+[[uninstall-values]]
+name = "HelpLink"
+data = "https://example.com/help"
+)";
+
+const Scenario::Contents kPlainContents = {
+    {"readme.txt", "Read me first.\r\n"},
+    {"bin/tool.dat", std::string(50000, 't')},
+    {"deep/a/b/c.txt", "deep file"},
+};
+
+class UninstallScenario : public testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    product = "Uninstall Scenario " + tag;
+    keyPath = std::string(kUninstallBase) + "\\" + product;
+    install = "C:\\PalisadeUninstallScenario-" + tag;
+    uninstaller = install + "\\Uninstall\\Data\\uninstall.exe";
+    SetEnvironmentVariableW(L"PALISADE_TEST_RESTART_RECORD", (scenario.folder.wide() + L"\\restart.txt").c_str());
+  }
+  void TearDown() override {
+    ScratchFolder::removeTree(widen(install));
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, keyPath.c_str());
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("Software\\Palisade Scenario " + tag).c_str());
+    RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\Palisade Scenario " + tag).c_str());
+    for (const std::string& key : classesKeys) RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str());
+    SetEnvironmentVariableW(L"PALISADE_TEST_RESTART_RECORD", nullptr);
+  }
+
+  MachineSnapshot picture() {
+    MachineSnapshot snapshot;
+    snapshot.skipped = {scenario.folder.wide()};
+    snapshot.takeFiles();
+    snapshot.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", kUninstallBase);
+    snapshot.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", kSharedDlls);
+    snapshot.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", "Software\\Palisade Scenario " + tag);
+    snapshot.takeRegistry(HKEY_CURRENT_USER, "HKCU", "Software\\Palisade Scenario " + tag);
+    snapshot.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", "System\\CurrentControlSet\\Control\\Session Manager");
+    for (const std::string& key : classesKeys) snapshot.takeRegistry(HKEY_CLASSES_ROOT, "HKCR", key);
+    return snapshot;
+  }
+
+  void buildAndInstall(const std::string& manifest, const Scenario::Contents& contents) {
+    std::string error;
+    ASSERT_TRUE(scenario.build(tagged(manifest, tag), contents, error)) << error;
+    ASSERT_EQ(scenario.run(L"/a /d:\"" + widen(install) + L"\""), 1);
+    ASSERT_TRUE(scenario.dialogs.empty()) << scenario.dialogs.front();
+    ASSERT_TRUE(GetFileAttributesA(uninstaller.c_str()) != INVALID_FILE_ATTRIBUTES) << "no uninstaller at " << uninstaller;
+  }
+
+  // Runs the command that the Uninstall key holds under `valueName`, with
+  // that exact command line, answering every message box with Yes or OK.
+  // Returns the exit code (-1 on time-out).
+  int runRegistered(const char* valueName) {
+    dialogs.clear();
+    const std::string command = registryText(HKEY_LOCAL_MACHINE, keyPath, valueName);
+    if (command.size() < 2 || command[0] != '"') {
+      ADD_FAILURE() << valueName << " is \"" << command << "\"";
+      return -2;
+    }
+    const std::string program = command.substr(1, command.find('"', 1) - 1);
+    Process process;
+    if (!process.start(widen(program), widen(command), scenario.folder.wide())) {
+      ADD_FAILURE() << process.error();
+      return -2;
+    }
+    const DWORD start = GetTickCount();
+    while (process.running()) {
+      if (GetTickCount() - start > 120000) {
+        process.kill();
+        return -1;
+      }
+      for (HWND window : topLevelWindows(process.id())) {
+        if (className(window) != L"#32770") continue;
+        dialogs.push_back(messageBoxText(window));
+        if (!pressButton(window, IDYES)) pressButton(window, IDOK);
+      }
+      Sleep(50);
+    }
+    return process.wait(1000);
+  }
+
+  // The self-removal batch runs after the uninstaller's end: waits until it
+  // has removed the uninstaller, the installation folder and itself.
+  bool selfRemovalDone() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring batch = std::wstring(temp) + L"delunins.bat";
+    for (int round = 0; round < 400; ++round) {
+      if (GetFileAttributesA(uninstaller.c_str()) == INVALID_FILE_ATTRIBUTES &&
+          GetFileAttributesA(install.c_str()) == INVALID_FILE_ATTRIBUTES &&
+          GetFileAttributesW(batch.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+      Sleep(50);
+    }
+    return false;
+  }
+
+  // The plain product with more setup flags (", \"name\"" each) and more
+  // keys of its [setup] table.
+  std::string plainManifest(const std::string& flags = "", const std::string& setupKeys = "") {
+    std::string text = kPlainProduct;
+    text.replace(text.find(" FLAGS"), 6, flags);
+    text.replace(text.find("SETUP\n"), 6, setupKeys + "\n");
+    return text;
+  }
+
+  Scenario scenario;
+  std::string tag;
+  std::string product;
+  std::string keyPath;
+  std::string install;
+  std::string uninstaller;
+  std::vector<std::string> classesKeys;
+  std::vector<std::string> dialogs;
+};
+
+TEST_F(UninstallScenario, PlainProductLeavesNothingBehind) {
+  const MachineSnapshot before = picture();
+  buildAndInstall(plainManifest(), kPlainContents);
+  EXPECT_NE(MachineSnapshot::difference(before, picture()), "") << "the installation changed nothing?";
+
+  EXPECT_EQ(runRegistered("UninstallString"), 0);
+  EXPECT_EQ(dialogs.size(), 2u) << "the question and the end message";
+  EXPECT_TRUE(selfRemovalDone());
+  EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
+}
+
+TEST_F(UninstallScenario, AutomaticModeAsksNothing) {
+  const MachineSnapshot before = picture();
+  buildAndInstall(plainManifest(", \"uninstaller-automatic\""), kPlainContents);
+  EXPECT_EQ(runRegistered("UninstallString"), 0);
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_TRUE(selfRemovalDone());
+  EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
+}
+
+TEST_F(UninstallScenario, AssociationsOverExistingOnesGiveTheOldCommandBack) {
+  const std::string oldExtension = ".plscnold" + tag, oldType = "PlScnOld" + tag;
+  const std::string newExtension = ".plscnnew" + tag, newType = "PlScnNew" + tag;
+  classesKeys = {oldExtension, oldType, newExtension, newType};
+  ASSERT_TRUE(setRegistryText(HKEY_CLASSES_ROOT, oldExtension, "", oldType));
+  ASSERT_TRUE(setRegistryText(HKEY_CLASSES_ROOT, oldType, "", "Old file"));
+  const std::string oldCommandKey = oldType + "\\shell\\open\\command";
+  ASSERT_TRUE(setRegistryText(HKEY_CLASSES_ROOT, oldCommandKey, "", "old.exe \"%1\""));
+  const MachineSnapshot before = picture();
+
+  buildAndInstall(plainManifest() + tagged(R"(
+[[associations]]
+extension = ".plscnold@"
+type = "PlScnOld@"
+verb = "open"
+command = '"%InstallDir%\bin\tool.dat" "%1"'
+
+[[associations]]
+extension = ".plscnnew@"
+type = "PlScnNew@"
+description = "Scenario file"
+verb = "open"
+verb-text = "&Open"
+command = '"%InstallDir%\bin\tool.dat" "%1"'
+icon = '%InstallDir%\bin\tool.dat,0'
+default = true
+)",
+                                                                  tag),
+                  kPlainContents);
+  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, oldCommandKey, ""), "\"" + install + "\\bin\\tool.dat\" \"%1\"");
+  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, newExtension, ""), newType);
+
+  EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, oldCommandKey, ""), "old.exe \"%1\"");
+  EXPECT_TRUE(selfRemovalDone());
+  // The verb's menu text is written over an existing verb without a backup,
+  // so the existing verb keeps the product's (empty) text.
+  EXPECT_EQ(MachineSnapshot::difference(before, picture()), "+ value HKCR\\" + oldType + "\\shell\\open []\n");
+}
+
+TEST_F(UninstallScenario, SharedFilesCountedOnceGoAndCountedThreeTimesStay) {
+  // The shared folder holds three.dll already, counted twice by two other
+  // products, and newer than the installer's copy (so it is left as it is).
+  wchar_t common[MAX_PATH] = {};
+  ASSERT_TRUE(GetEnvironmentVariableW(L"CommonProgramFiles", common, MAX_PATH));
+  const std::string sharedFolder = narrow1252(common) + "\\Palisade Shared " + tag;
+  const std::string one = sharedFolder + "\\one.dll", three = sharedFolder + "\\three.dll";
+  ASSERT_TRUE(CreateDirectoryA(sharedFolder.c_str(), nullptr));
+  struct Cleanup {
+    std::string folder, one, three;
+    ~Cleanup() {
+      ScratchFolder::removeTree(widen(folder));
+      HKEY key;
+      if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+      RegDeleteValueA(key, one.c_str());
+      RegDeleteValueA(key, three.c_str());
+      RegCloseKey(key);
+    }
+  } cleanup{sharedFolder, one, three};
+  ASSERT_TRUE(writeWholeFile(widen(three), "three, as other products installed it"));
+  HKEY counts;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &counts, nullptr),
+            ERROR_SUCCESS);
+  const DWORD two = 2;
+  RegSetValueExA(counts, three.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), sizeof(two));
+  RegCloseKey(counts);
+  const MachineSnapshot before = picture();
+
+  Scenario::Contents contents = kPlainContents;
+  contents["shared/one.dll"] = "one";
+  contents["shared/three.dll"] = "three, as this product brings it";
+  buildAndInstall(plainManifest("", "shared-folder = \"Palisade Shared " + tag + "\"") + R"(
+[[files]]
+source = "shared/one.dll"
+kind = "shared"
+time = 2001-01-01T00:00:00
+
+[[files]]
+source = "shared/three.dll"
+kind = "shared"
+time = 2001-01-01T00:00:00
+)",
+                  contents);
+  EXPECT_EQ(readWholeFile(widen(one)), "one");
+  EXPECT_EQ(registryNumber(HKEY_LOCAL_MACHINE, kSharedDlls, one), 1);
+  EXPECT_EQ(registryNumber(HKEY_LOCAL_MACHINE, kSharedDlls, three), 3);
+
+  EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_TRUE(selfRemovalDone());
+  EXPECT_EQ(registryNumber(HKEY_LOCAL_MACHINE, kSharedDlls, three), 2);
+  EXPECT_EQ(readWholeFile(widen(three)), "three, as other products installed it");
+  EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
+}
+
+TEST_F(UninstallScenario, AUsersFileKeepsItsFolderAndItsParents) {
+  const MachineSnapshot before = picture();
+  buildAndInstall(plainManifest(), kPlainContents);
+  const std::string user = install + "\\deep\\a\\notes.txt";
+  ASSERT_TRUE(writeWholeFile(widen(user), "the user's own notes"));
+
+  EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  for (int round = 0; round < 400 && GetFileAttributesA(uninstaller.c_str()) != INVALID_FILE_ATTRIBUTES; ++round)
+    Sleep(50);
+  Sleep(1000);  // the batch's last lines after the uninstaller's deletion
+  EXPECT_EQ(readWholeFile(widen(user)), "the user's own notes");
+  std::string lowerInstall = install;
+  for (char& c : lowerInstall) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(MachineSnapshot::difference(before, picture()),
+            "+ dir " + lowerInstall + "\n+ dir " + lowerInstall + "\\deep\n+ dir " + lowerInstall +
+                "\\deep\\a\n+ file " + lowerInstall + "\\deep\\a\\notes.txt\n")
+      << "only the user's file and the folders above it stay";
+}
+
+TEST_F(UninstallScenario, AFileInUseStaysUntilASecondRun) {
+  const MachineSnapshot before = picture();
+  buildAndInstall(plainManifest(), kPlainContents);
+  const std::string tool = install + "\\bin\\tool.dat";
+  HANDLE lock = CreateFileA(tool.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+
+  EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_TRUE(registryKeyExists(HKEY_LOCAL_MACHINE, keyPath)) << "a partial run keeps the Uninstall key";
+  EXPECT_TRUE(pathExists(uninstaller)) << "and the uninstaller";
+  const std::string data = readWholeFile(widen(install + "\\Uninstall\\Data\\Uninstall.DAT"));
+  EXPECT_EQ(data.compare(0, tool.size() + 2, tool + "\r\n"), 0)
+      << "the rewritten Uninstall.DAT begins with the file left behind:\n" << data;
+  EXPECT_FALSE(pathExists(install + "\\readme.txt"));
+  CloseHandle(lock);
+
+  EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
+  EXPECT_TRUE(selfRemovalDone());
+  EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
+}
+
+}  // namespace
