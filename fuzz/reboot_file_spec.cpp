@@ -21,11 +21,11 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (std::string_view base : {"C:\\Program Files\\App", "\\\\server\\share\\dir", "D:\\"}) {
+  for (std::string_view base : {"C:\\Program Files\\App", "\\\\server\\share\\dir", "D:\\", "", "rel"}) {
     String absolute = makeAbsolutePath(text, base);
     check(isAbsolutePath(absolute) || !isAbsolutePath(base));
     for (const FileSearch& search : parseFileSpecification(text, base, nullptr)) {
-      check(!search.pattern.empty());
+      check(isAbsolutePath(search.pattern));
       check(search.pattern.find_first_of("\r\n") == String::npos);
     }
   }

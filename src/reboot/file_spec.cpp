@@ -1,5 +1,7 @@
 #include "reboot/file_spec.h"
 
+#include "lib/path.h"
+
 namespace palisade {
 
 namespace {
@@ -108,8 +110,12 @@ std::vector<FileSearch> parseFileSpecification(std::string_view text, std::strin
       size_t specEnd = specs.find(';', specStart);
       if (specEnd == std::string_view::npos) specEnd = specs.size();
       std::string_view spec = trimmed(specs.substr(specStart, specEnd - specStart), " \t");
-      if (!spec.empty()) searches.push_back({makeAbsolutePath(spec, folder), subfolders});
       specStart = specEnd + 1;
+      if (spec.empty()) continue;
+      // Without an absolute folder a relative name would be searched in the
+      // process's current folder: such a specification names nothing.
+      String pattern = makeAbsolutePath(spec, folder);
+      if (isAbsolutePath(pattern)) searches.push_back({std::move(pattern), subfolders});
     }
   }
   return searches;

@@ -34,7 +34,8 @@ struct FileSearch {
 // The line's folder is the part of its first specification before its last
 // backslash, made absolute against `defaultFolder`; the first specification
 // keeps only its name, and every specification is taken against that
-// folder.
+// folder. A specification that does not come out absolute (the default
+// folder is empty or relative) is left out.
 std::vector<FileSearch> parseFileSpecification(std::string_view text, std::string_view defaultFolder,
                                                const std::function<bool(String&)>& expandEnvironment);
 

@@ -82,6 +82,16 @@ TEST(RebootFileSpec, LinesFoldersAndSpecifications) {
   for (const Case& c : cases) EXPECT_EQ(parse(c.text), c.searches) << c.text;
 }
 
+TEST(RebootFileSpec, NothingRelativeWithoutAnAbsoluteDefaultFolder) {
+  for (const char* folder : {"", "relative\\dir"}) {
+    EXPECT_EQ(parseFileSpecification("*.tmp;sub\\*.log\r\n..\\x.txt", folder, nullptr), std::vector<FileSearch>{})
+        << folder;
+    EXPECT_EQ(parseFileSpecification("*.tmp;C:\\Temp\\x.log\r\nD:\\y.txt", folder, nullptr),
+              (std::vector<FileSearch>{{"C:\\Temp\\x.log"}, {"D:\\y.txt"}}))
+        << folder;
+  }
+}
+
 TEST(RebootFileSpec, WithoutEnvironmentExpansion) {
   EXPECT_EQ(parseFileSpecification("%TEMP%\\*.log", "C:\\App", nullptr),
             (std::vector<FileSearch>{{"C:\\App\\%TEMP%\\*.log"}}));

@@ -70,16 +70,17 @@ TEST(RebootWriter, WritesIntoMissingFoldersWithTimeAndAttributes) {
   EXPECT_TRUE(state.stageLog.memoryText().empty());
 }
 
-TEST(RebootWriter, ReplacesAnExistingFileAndKeepsItsTimeWhenNoneIsGiven) {
+TEST(RebootWriter, ReplacesAndTruncatesAnExistingFile) {
   ScratchFolder scratch;
   InstallState state;
   String path = scratch.path("file.txt");
   ASSERT_TRUE(writeWholeFile(widenAscii(path), "an older and longer content"));
-  uint64_t before = lastWriteTime(widenAscii(path));
-  Written result = write(state, path, "", -1);
-  EXPECT_TRUE(result.ok);
-  EXPECT_EQ(readWholeFile(widenAscii(path)), "");
-  EXPECT_GE(lastWriteTime(widenAscii(path)), before);
+  for (const std::string& bytes : {std::string("short"), std::string()}) {
+    Written result = write(state, path, bytes);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(readWholeFile(widenAscii(path)), bytes);
+  }
+  EXPECT_TRUE(state.failureSummary.empty()) << state.failureSummary;
 }
 
 // Root on the Wine host may write read-only files, so a failed first
