@@ -12,6 +12,7 @@
 
 #include "lib/text.h"
 #include "win/scratch_folder.h"
+#include "win/support/process.h"
 
 namespace testsupport {
 
@@ -67,6 +68,31 @@ inline long long registryNumber(HKEY root, const std::string& path, const std::s
   if (RegGetValueA(root, path.c_str(), name.c_str(), RRF_RT_REG_DWORD, nullptr, &number, &size) != ERROR_SUCCESS)
     return -1;
   return number;
+}
+
+// Starts `program` with exactly `commandLine` in `folder` and answers each
+// message box it shows with `answer` (OK when the box has no such button),
+// recording the boxes' texts. Returns the exit code, -1 when the program did
+// not end within a minute, -2 when it could not be started.
+inline int runAnswering(const std::wstring& program, const std::wstring& commandLine, const std::wstring& folder,
+                        int answer, std::vector<std::string>& boxes) {
+  boxes.clear();
+  Process process;
+  if (!process.start(program, commandLine, folder)) return -2;
+  const DWORD start = GetTickCount();
+  while (process.running()) {
+    if (GetTickCount() - start > 60000) {
+      process.kill();
+      return -1;
+    }
+    for (HWND window : topLevelWindows(process.id())) {
+      if (className(window) != L"#32770") continue;
+      boxes.push_back(messageBoxText(window));
+      if (!pressButton(window, answer)) pressButton(window, IDOK);
+    }
+    Sleep(50);
+  }
+  return process.wait(1000);
 }
 
 class UninstallFixture : public testing::Test {

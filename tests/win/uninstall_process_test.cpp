@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "win/support/process.h"
 #include "win/uninstall_fixture.h"
 
 namespace {
@@ -23,24 +22,8 @@ class UninstallProcess : public UninstallFixture {
   // Starts the uninstaller and answers each message box with `answer` (IDOK
   // when the box has no such button); returns the exit code.
   int run(const std::wstring& arguments, int answer) {
-    boxes.clear();
-    Process process;
     const std::wstring program = widenAscii(uninstaller);
-    if (!process.start(program, L"\"" + program + L"\" " + arguments, scratch.wide())) return -2;
-    const DWORD start = GetTickCount();
-    while (process.running()) {
-      if (GetTickCount() - start > 60000) {
-        process.kill();
-        return -1;
-      }
-      for (HWND window : topLevelWindows(process.id())) {
-        if (className(window) != L"#32770") continue;
-        boxes.push_back(messageBoxText(window));
-        if (!pressButton(window, answer)) pressButton(window, IDOK);
-      }
-      Sleep(50);
-    }
-    return process.wait(1000);
+    return runAnswering(program, L"\"" + program + L"\" " + arguments, scratch.wide(), answer, boxes);
   }
 
   // Polls until `path` is gone or ~20 s have passed; the batch that removes

@@ -132,34 +132,14 @@ class UninstallScenario : public testing::Test {
 
   // Runs the command that the Uninstall key holds under `valueName`, with
   // that exact command line, answering every message box with Yes or OK.
-  // Returns the exit code (-1 on time-out).
   int runRegistered(const char* valueName) {
-    dialogs.clear();
     const std::string command = registryText(HKEY_LOCAL_MACHINE, keyPath, valueName);
     if (command.size() < 2 || command[0] != '"') {
       ADD_FAILURE() << valueName << " is \"" << command << "\"";
       return -2;
     }
     const std::string program = command.substr(1, command.find('"', 1) - 1);
-    Process process;
-    if (!process.start(widen(program), widen(command), scenario.folder.wide())) {
-      ADD_FAILURE() << process.error();
-      return -2;
-    }
-    const DWORD start = GetTickCount();
-    while (process.running()) {
-      if (GetTickCount() - start > 120000) {
-        process.kill();
-        return -1;
-      }
-      for (HWND window : topLevelWindows(process.id())) {
-        if (className(window) != L"#32770") continue;
-        dialogs.push_back(messageBoxText(window));
-        if (!pressButton(window, IDYES)) pressButton(window, IDOK);
-      }
-      Sleep(50);
-    }
-    return process.wait(1000);
+    return runAnswering(widen(program), widen(command), scenario.folder.wide(), IDYES, dialogs);
   }
 
   // The self-removal batch runs after the uninstaller's end: waits until it
