@@ -219,8 +219,10 @@ String lowerAscii(String text) {
 TEST(RebootPendingCleanup, DropsOperationsOnHandledFiles) {
   SavedRegistryValue saved(HKEY_LOCAL_MACHINE, kSessionManager, kPendingRenames);
   ScratchFolder scratch;
+  // The stale temporary file of a dropped move goes to the recycle bin,
+  // which under Wine is the host's trash: the test names one that is gone
+  // already, so that no run leaves files there.
   String temporary = scratch.path("QRT1.tmp"), target = scratch.path("Main.exe"), gone = scratch.path("gone.txt");
-  ASSERT_TRUE(writeWholeFile(widenAscii(temporary), "stale"));
   std::wstring otherSource = L"\\??\\C:\\elsewhere\\QRT2.tmp", otherTarget = L"!\\??\\C:\\elsewhere\\x.dll";
   ASSERT_TRUE(setPendingRenameStrings({L"\\??\\" + widenAscii(temporary), L"!\\??\\" + widenAscii(target),
                                        L"\\??\\" + widenAscii(gone), L"", otherSource, otherTarget, L"", L""}));
@@ -232,8 +234,6 @@ TEST(RebootPendingCleanup, DropsOperationsOnHandledFiles) {
                                   gone + "\" was removed from the list of pending deletions.\r\nFile \"\" was removed "
                                   "from the list of pending deletions.\r\n");
   EXPECT_EQ(pendingRenameStrings(), (std::vector<std::wstring>{otherSource, otherTarget}));
-  // The stale temporary file of the dropped move is thrown away.
-  EXPECT_FALSE(exists(temporary));
 
   // Nothing left to drop: the value stays as it is, and without a log nothing is written.
   dropPendingOperations(handled, nullptr);
