@@ -29,3 +29,32 @@ if [ -d "$PRODUCT" ]; then
     tr -d '\r' <"$PRODUCT/Uninstall/Install.LOG" | sed 's/^/    /'
   fi
 fi
+
+# The product is removed again the way Windows would remove it: the
+# QuietUninstallString of its Uninstall key, run with that exact command line.
+KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Palisade Demo'
+QUIET="$("$LOADER" reg query "$KEY" /v QuietUninstallString 2>/dev/null | tr -d '\r' \
+  | sed -n 's/^ *QuietUninstallString *REG_SZ *//p')"
+if [ -n "$QUIET" ]; then
+  echo "==> uninstalling with: $QUIET"
+  PROGRAM="${QUIET#\"}"; PROGRAM="${PROGRAM%%\"*}"
+  ARGUMENTS="${QUIET:$((${#PROGRAM} + 3))}"
+  if [ -n "${DISPLAY:-}" ]; then
+    "$LOADER" "$BUILD/win64/palisade-drive.exe" "$PROGRAM" $ARGUMENTS
+  else
+    xvfb-run -a "$LOADER" "$BUILD/win64/palisade-drive.exe" "$PROGRAM" $ARGUMENTS
+  fi
+  # The uninstaller removes itself through a batch after it ends; wait for it.
+  for _ in $(seq 1 60); do [ -d "$PRODUCT" ] || break; sleep 1; done
+  if [ -d "$PRODUCT" ]; then
+    echo "==> left behind under C:\\Program Files\\Palisade Demo:"
+    (cd "$PRODUCT" && find . -mindepth 1 | sort | sed 's|^\./|    |')
+  else
+    echo "==> C:\\Program Files\\Palisade Demo is gone"
+  fi
+  if "$LOADER" reg query "$KEY" >/dev/null 2>&1; then
+    echo "==> the Uninstall key is still there"
+  else
+    echo "==> the Uninstall key is gone"
+  fi
+fi
