@@ -4,6 +4,7 @@
 #include "app/install_state.h"
 #include "engine/folders.h"
 #include "engine/install_log.h"
+#include "lib/date_format.h"
 #include "lib/file.h"
 #include "lib/os_version.h"
 #include "lib/path.h"
@@ -14,19 +15,6 @@
 namespace palisade {
 
 namespace {
-
-CalendarTime localNow() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  CalendarTime time;
-  time.year = now.wYear;
-  time.month = now.wMonth;
-  time.day = now.wDay;
-  time.hour = now.wHour;
-  time.minute = now.wMinute;
-  time.second = now.wSecond;
-  return time;
-}
 
 bool summaryChoicesEmpty(const InstallState& state) {
   return state.setup.documentToOpen.empty() && state.setup.programToLaunch.empty() &&

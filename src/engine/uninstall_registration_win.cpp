@@ -5,6 +5,7 @@
 #include "engine/stages.h"
 #include "engine/uninstall_registration.h"
 #include "engine/variables.h"
+#include "lib/date_format.h"
 #include "lib/drives.h"
 #include "lib/file.h"
 #include "lib/file_ops.h"
@@ -87,19 +88,6 @@ void copyInstaller(InstallState& state, const String& path) {
   state.failureSummary += format("Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
                                  path.c_str(), temporary.c_str(), reason.c_str());
   deleteFile(temporary);
-}
-
-CalendarTime localNow() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  CalendarTime time;
-  time.year = now.wYear;
-  time.month = now.wMonth;
-  time.day = now.wDay;
-  time.hour = now.wHour;
-  time.minute = now.wMinute;
-  time.second = now.wSecond;
-  return time;
 }
 
 int64_t installationBytes(const InstallState& state) {

@@ -33,4 +33,9 @@ struct CalendarTime {
 // A month outside 1 to 12 has an empty name.
 String formatDate(std::string_view pattern, const CalendarTime& time);
 
+#ifdef _WIN32
+// The local date and time now.
+CalendarTime localNow();
+#endif
+
 }  // namespace palisade
