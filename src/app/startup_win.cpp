@@ -8,6 +8,7 @@
 #include "crash/crash_handler.h"
 #include "lib/file.h"
 #include "lib/privilege.h"
+#include "reboot/pending.h"
 #include "ui/message_box.h"
 
 namespace palisade {
@@ -58,6 +59,8 @@ void runProcess(void* instance, const char* rawCommandLine) {
   OleInitialize(nullptr);
   setPrivilege("SeTakeOwnershipPrivilege", true);  // failure is of no consequence here
   setFatalCallback(installerFatalCallback);
+  // Deletions at the next restart go through the restart layer.
+  installRestartLayer();
   state.instance = instance;
   String commandLine(rawCommandLine);
   state.smallIcon = LoadImageA(static_cast<HINSTANCE>(instance), MAKEINTRESOURCEA(1), IMAGE_ICON,

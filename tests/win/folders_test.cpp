@@ -106,6 +106,8 @@ TEST(FileOps, DeferredDeletionNeedsTheRestartLayer) {
   ScratchFolder scratch;
   String path = scratch.path("stays.txt");
   ASSERT_TRUE(writeWholeFile(widenAscii(path), "x"));
+  // Other tests of this process may have installed the restart layer.
+  setDeferredDeletion(nullptr);
   for (uint32_t flag : {DeleteFlag::AtRestart, DeleteFlag::RestartOnFailure, DeleteFlag::OnlyWhenEmpty}) {
     EXPECT_FALSE(deleteFile(path, flag)) << flag;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED)) << flag;
