@@ -10,7 +10,7 @@ void registerComponents(InstallState&) {}
 void registerWrittenFile(InstallState&, const FileRecord&, const String&) {}
 
 bool createRestorePoint(InstallState&, String& reason) {
-  reason = "System restore points are not supported by this build.";
+  reason = "System restore points are not supported by this build.\r\n";
   return false;
 }
 bool commitRestorePoint(InstallState&) { return false; }
