@@ -4,7 +4,7 @@
 
 #include "app/install_state.h"
 #include "engine/associations.h"
-#include "engine/associations_guard.h"
+#include "crash/fault_guard.h"
 #include "engine/registry_script.h"
 #include "engine/stages.h"
 #include "engine/variables.h"

@@ -1,12 +1,11 @@
 #include "engine/install_log.h"
 
 #include "lib/path.h"
+#include "lib/version_compare.h"
 
 namespace palisade {
 
 namespace {
-
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 void appendLine(String& out, std::string_view label, std::string_view value) {
   out += label;
@@ -28,8 +27,8 @@ String installLogHeader(const InstallLogFacts& facts, bool fileHoldsText) {
   if (facts.recordsInstallType) appendLine(out, "Install type: ", facts.reinstall ? "Reinstall" : "New");
   appendLine(out, "Install location: ", facts.installationFolder);
   appendLine(out, "Installer version: ", kInstallerVersion);
-  if (!isBlank(facts.productVersion)) appendLine(out, "Product version: ", facts.productVersion);
-  if (!isBlank(facts.overwrittenVersion)) appendLine(out, "Overwriting version: ", facts.overwrittenVersion);
+  if (!isBlankText(facts.productVersion)) appendLine(out, "Product version: ", facts.productVersion);
+  if (!isBlankText(facts.overwrittenVersion)) appendLine(out, "Overwriting version: ", facts.overwrittenVersion);
   appendLine(out, "Operating system: ", facts.operatingSystem);
   out += "\r\n";
   return out;

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "engine/associations_guard.h"
+#include "crash/fault_guard.h"
 #include "engine/folders.h"
 #include "engine/shortcut_link.h"
 #include "engine/shortcut_rules.h"

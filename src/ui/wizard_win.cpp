@@ -18,8 +18,6 @@ namespace palisade {
 
 namespace {
 
-bool isBlank(const String& text) { return text.find_first_not_of(" \t\r\n") == String::npos; }
-
 // Stops the run before anything was changed: the error box (which automatic
 // mode keeps quiet unless setup flags bit 35 is set), then the exit.
 [[noreturn]] void stop(InstallState& state, const String& text) {
@@ -60,7 +58,7 @@ void askAboutPreviousInstallation(InstallState& state) {
   if (state.automaticMode || state.setupFlag(28)) return;
   const String& previous = state.oldVersion;
   const String& current = state.setup.productVersion;
-  const bool compared = state.setupFlag(36) && !isBlank(previous) && !isBlank(current);
+  const bool compared = state.setupFlag(36) && !isBlankText(previous) && !isBlankText(current);
   const int comparison = compared ? compareVersions(previous, current) : 0;
   if (compared) {
     state.installKind = comparison == 0  ? InstallState::InstallKind::Reinstallation

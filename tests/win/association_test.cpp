@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "app/install_state.h"
-#include "engine/associations_guard.h"
+#include "crash/fault_guard.h"
 #include "engine/stages.h"
 #include "win/registry_script_support.h"
 

@@ -4,8 +4,8 @@
 // ending the process. Objects of the abandoned frames are not destroyed, so
 // keep the guarded code to plain calls whose leftovers do no harm.
 //
-// Used by the association step; nothing in it is specific to associations, so
-// other guarded steps can share it.
+// Used around the code that a product brings or the shell runs for it: the
+// association step and the root shortcut.
 #pragma once
 
 #include <functional>
