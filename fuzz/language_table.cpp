@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/install_state.h"
 #include "payload/language_table.h"
 #include "payload/memory_stream.h"
+#include "payload/setup_state.h"
 
 using namespace palisade;
 
@@ -24,7 +24,7 @@ bool lineEndsNormal(const String& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryStream names(String(reinterpret_cast<const char*>(data), size));
-  InstallState state;
+  SetupState state;
   names.readText(state.productName);
   names.readText(state.setup.productDescription);
   names.readText(state.windowsFolder);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "reboot/deletion_condition.h"
+#include "engine/deletion_condition.h"
 
 using namespace palisade;
 

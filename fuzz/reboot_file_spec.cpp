@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/file_spec.h"
 #include "lib/path.h"
-#include "reboot/file_spec.h"
 
 using namespace palisade;
 

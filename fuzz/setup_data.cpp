@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/install_state.h"
 #include "payload/codec.h"
+#include "payload/setup_state.h"
 #include "payload/setup_stream.h"
 
 using namespace palisade;
@@ -18,14 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hooks.system.major = 10;
   hooks.disableWow64Redirection = [] { return true; };
 
-  InstallState state;
+  SetupState state;
   state.windowsFolder = "C:\\Windows";
   MemoryStream stream(bytes);
   if (readSetupData(stream, state, hooks) != 0) return 0;
 
   String again, error;
   if (!writeSetupData(state.setup, again, error)) __builtin_trap();
-  InstallState second;
+  SetupState second;
   second.windowsFolder = state.windowsFolder;
   hooks.key = checksum(again);
   MemoryStream secondStream(again);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "payload/language_table.h"
-#include "uninstall/uninstall_data.h"
+#include "state/uninstall_data.h"
 
 using namespace palisade;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "lib/text.h"
-#include "uninstall/uninstall_data.h"
+#include "state/uninstall_data.h"
 #include "uninstall/uninstall_plan.h"
 
 using namespace palisade;

@@ -1,34 +1,27 @@
 #include <windows.h>
 #include <ole2.h>
 
-#include "app/fatal.h"
-#include "app/install_state.h"
+#include "app/startup.h"
+#include "lib/fatal.h"
 #include "ui/messages.h"
 
 namespace palisade {
 
-void terminateNow(int code) { ExitProcess(static_cast<UINT>(code)); }
-
-void exit(int code) {
-  InstallState* state = exitState();
-  if (state) {
-    if (state->progressDialog) {
-      DestroyWindow(static_cast<HWND>(state->progressDialog));
-      state->progressDialog = nullptr;
+void registerExitSteps(InstallState& state) {
+  addExitStep(ExitPhase::Windows, [&state] {
+    if (state.progressDialog) {
+      DestroyWindow(static_cast<HWND>(state.progressDialog));
+      state.progressDialog = nullptr;
     }
-    if (state->backgroundWindow) {
-      HWND window = static_cast<HWND>(state->backgroundWindow);
+    if (state.backgroundWindow) {
+      HWND window = static_cast<HWND>(state.backgroundWindow);
       ShowWindow(window, SW_MINIMIZE);
       DestroyWindow(window);
-      state->backgroundWindow = nullptr;
+      state.backgroundWindow = nullptr;
     }
-  }
-  processMessages();
-  // The stage log, the notification thread and the firewall authorization
-  // register their own teardown, in that order.
-  runExitSteps();
-  OleUninitialize();
-  ExitProcess(static_cast<UINT>(code));
+    processMessages();
+  });
+  addExitStep(ExitPhase::System, [] { OleUninitialize(); });
 }
 
 }  // namespace palisade

@@ -1,7 +1,7 @@
 // The installer branch of the process, after the own file is open.
 #pragma once
 
-#include "app/install_state.h"
+#include "state/install_state.h"
 
 namespace palisade {
 

@@ -1,14 +1,22 @@
 #include "app/installer.h"
 
+#include "engine/folders_install.h"
 #include "engine/install_sequence.h"
 #include "lib/file.h"
 #include "payload/payload.h"
-#include "ui/wizard.h"
+#include "wizard/wizard.h"
 
 namespace palisade {
 
 void runInstaller(InstallState& state, File& ownFile) {
-  readInstallerPayload(state, ownFile);
+  // The run's own steps in the middle of the setup data: the folder rules
+  // resolve the folders as soon as they are read. The background window
+  // joins here (createBackgroundWindow) once it exists.
+  SetupReadHooks hooks;
+  hooks.resolveFolder = [&state](SetupFolder folder, bool defaulted) {
+    resolveSetupFolder(state, folder, defaulted);
+  };
+  readInstallerPayload(state, ownFile, std::move(hooks));
   runWizard(state);
   runInstallation(state, ownFile);
 }

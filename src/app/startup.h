@@ -2,8 +2,8 @@
 // branch and the search for the own file.
 #pragma once
 
-#include "app/install_state.h"
 #include "lib/text.h"
+#include "state/install_state.h"
 
 namespace palisade {
 
@@ -20,8 +20,9 @@ class File;
 // falls back to the module file name; a second failure is a fatal stop.
 void openOwnFile(InstallState& state, File& file);
 
-// The uninstall driver's entry; true when the product was removed.
-bool runUninstallDriver(InstallState& state, const String& productName);
+// Registers the process's own part of the orderly exit: its windows are
+// closed first, OLE is uninitialised last.
+void registerExitSteps(InstallState& state);
 #endif
 
 // The own file's name from the process command line: leading white space

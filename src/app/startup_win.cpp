@@ -2,14 +2,15 @@
 #include <ole2.h>
 
 #include "app/command_line.h"
-#include "app/fatal.h"
 #include "app/installer.h"
 #include "app/startup.h"
 #include "crash/crash_handler.h"
+#include "lib/fatal.h"
 #include "lib/file.h"
 #include "lib/privilege.h"
 #include "reboot/pending.h"
 #include "ui/message_box.h"
+#include "uninstall/uninstall_driver.h"
 
 namespace palisade {
 
@@ -53,8 +54,7 @@ void openOwnFile(InstallState& state, File& file) {
 
 void runProcess(void* instance, const char* rawCommandLine) {
   InstallState& state = gState;
-  setExitState(&state);
-  state.productFamily = "Palisade Setup";
+  registerExitSteps(state);
   installCrashHandler(state);
   OleInitialize(nullptr);
   setPrivilege("SeTakeOwnershipPrivilege", true);  // failure is of no consequence here
@@ -80,13 +80,13 @@ void runProcess(void* instance, const char* rawCommandLine) {
   if (state.uninstallMode) {
     if (options.uninstallProductName.empty()) usage(state, "Product name required");
     runUninstallDriver(state, options.uninstallProductName);
-    exit(0);
+    orderlyExit(0);
   }
 
   File ownFile;
   openOwnFile(state, ownFile);
   runInstaller(state, ownFile);
-  exit(1);
+  orderlyExit(1);
 }
 
 }  // namespace palisade

@@ -1,7 +1,7 @@
 // The process-wide crash handler.
 #pragma once
 
-#include "app/install_state.h"
+#include "state/install_state.h"
 
 namespace palisade {
 

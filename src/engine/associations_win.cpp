@@ -2,14 +2,14 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "app/install_state.h"
 #include "engine/associations.h"
-#include "crash/fault_guard.h"
 #include "engine/registry_script.h"
 #include "engine/stages.h"
 #include "engine/variables.h"
+#include "lib/fault_guard.h"
 #include "lib/registry.h"
 #include "lib/version_compare.h"
+#include "state/install_state.h"
 
 namespace palisade {
 

@@ -8,8 +8,8 @@
 // UninstallBatch1 and UninstallBatch2 of the product's Uninstall key.
 #pragma once
 
-#include "app/install_state.h"
 #include "lib/text.h"
+#include "state/install_state.h"
 
 #ifdef _WIN32
 namespace palisade {

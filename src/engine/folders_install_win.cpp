@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include "app/install_state.h"
 #include "engine/folders.h"
 #include "engine/folders_install.h"
 #include "engine/variables.h"
@@ -10,6 +9,7 @@
 #include "lib/registry.h"
 #include "lib/system_error.h"
 #include "payload/language_table.h"
+#include "state/install_state.h"
 
 namespace palisade {
 

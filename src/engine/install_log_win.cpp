@@ -1,7 +1,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "app/install_state.h"
 #include "engine/folders.h"
 #include "engine/install_log.h"
 #include "lib/date_format.h"
@@ -9,8 +8,9 @@
 #include "lib/os_version.h"
 #include "lib/path.h"
 #include "payload/language_table.h"
+#include "state/install_state.h"
 #include "ui/message_box.h"
-#include "ui/wizard.h"
+#include "ui/pages.h"
 
 namespace palisade {
 

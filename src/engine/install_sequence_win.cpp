@@ -1,8 +1,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "app/fatal.h"
-#include "app/install_state.h"
+#include "engine/conditional_deletions.h"
 #include "engine/folders.h"
 #include "engine/folders_install.h"
 #include "engine/install_log.h"
@@ -11,6 +10,7 @@
 #include "engine/stages.h"
 #include "engine/variables.h"
 #include "lib/drives.h"
+#include "lib/fatal.h"
 #include "lib/file.h"
 #include "lib/folders.h"
 #include "lib/os_wow64.h"
@@ -20,16 +20,16 @@
 #include "payload/language_table.h"
 #include "payload/payload.h"
 #include "reboot/pending.h"
+#include "state/install_state.h"
+#include "state/uninstall_data.h"
 #include "ui/message_box.h"
+#include "ui/messages.h"
+#include "ui/pages.h"
 #include "ui/progress.h"
-#include "ui/wizard.h"
-#include "uninstall/uninstall_data.h"
 
 namespace palisade {
 
 namespace {
-
-void closeStageLog(InstallState& state) { state.stageLog.closeAndDelete(); }
 
 void pause(InstallState& state) { waitForStatus(state, state.setup.statusPause); }
 
@@ -48,6 +48,7 @@ void installTheFiles(InstallState& state, File& ownFile) {
   archive.status.showStatus = [&state](int code) { setStatus(state, code); };
   archive.status.setProgress = [&state](int position) { setProgress(state, position); };
   archive.status.waitStatusPause = [&state] { pause(state); };
+  archive.status.processMessages = [] { processMessages(); };
   openArchive(state, ownFile, archive);
 
   setStatus(state, 54);
@@ -126,7 +127,7 @@ void removeIfEmpty(const String& folder) {
 void runInstallation(InstallState& state, File& ownFile) {
   // 1. The stage log; the orderly exit closes and deletes it.
   state.stageLog.open();
-  addExitStep(closeStageLog);
+  addExitStep(ExitPhase::Stages, [&state] { state.stageLog.closeAndDelete(); });
 
   // 2. Restore point.
   if (state.setupOption(1)) {
@@ -230,13 +231,13 @@ void runInstallation(InstallState& state, File& ownFile) {
   // 34. A restart ends the run; nothing else runs.
   if (state.restartWanted) {
     exitWindows(ExitKind::Restart, false, kInstallationRestartReason);
-    exit(1);
+    orderlyExit(1);
   }
 
   // 35. The launch on exit and the ticked summary choices.
   SetCurrentDirectoryW(reinterpret_cast<const wchar_t*>(toWidePath(state.installationFolder).c_str()));
   runEndChoices(state);
-  exit(1);
+  orderlyExit(1);
 }
 
 }  // namespace palisade

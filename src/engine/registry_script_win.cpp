@@ -1,12 +1,12 @@
 // The product registry key and the registry script, applied to the registry.
 #include <windows.h>
 
-#include "app/install_state.h"
 #include "engine/registry_script.h"
 #include "engine/stages.h"
 #include "engine/variables.h"
 #include "lib/registry.h"
 #include "lib/system_error.h"
+#include "state/install_state.h"
 
 namespace palisade {
 

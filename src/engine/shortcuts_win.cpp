@@ -8,13 +8,13 @@
 
 #include <vector>
 
-#include "crash/fault_guard.h"
 #include "engine/folders.h"
 #include "engine/shortcut_link.h"
 #include "engine/shortcut_rules.h"
 #include "engine/stages.h"
 #include "engine/variables.h"
 #include "lib/drives.h"
+#include "lib/fault_guard.h"
 #include "lib/file.h"
 #include "lib/file_ops.h"
 #include "lib/folders.h"

@@ -4,8 +4,8 @@
 // from corrupt payload data and the fatal stop.
 #pragma once
 
-#include "app/install_state.h"
 #include "lib/text.h"
+#include "state/install_state.h"
 
 namespace palisade {
 

@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "app/install_state.h"
 #include "lib/path.h"
 #include "lib/version_compare.h"
 #include "payload/language_table.h"
+#include "state/install_state.h"
 
 namespace palisade {
 

@@ -1,7 +1,6 @@
 // The uninstaller file and the product's entry under the Uninstall key.
 #include <windows.h>
 
-#include "app/install_state.h"
 #include "engine/stages.h"
 #include "engine/uninstall_registration.h"
 #include "engine/variables.h"
@@ -14,6 +13,7 @@
 #include "lib/system_error.h"
 #include "lib/system_functions_win.h"
 #include "reboot/pending.h"
+#include "state/install_state.h"
 
 namespace palisade {
 

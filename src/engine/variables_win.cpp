@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "app/install_state.h"
 #include "engine/folders.h"
 #include "engine/variables.h"
 #include "lib/os_version.h"
 #include "lib/path.h"
+#include "state/install_state.h"
 
 namespace palisade {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/fatal.h"
+#include "lib/fatal.h"
 #include "lib/file.h"
 #include "lib/path.h"
 #include "lib/system_error.h"

@@ -3,8 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "app/fatal.h"
-#include "app/install_state.h"
+#include "lib/fatal.h"
 #include "lib/registry.h"
 #include "lib/system_error.h"
 
@@ -259,13 +258,11 @@ bool RegistryKey::query(const String& name, uint32_t flags, unsigned long& type,
 namespace {
 
 [[noreturn]] void requiredValueMissing(const String& path, const String& name) {
-  const InstallState* state = exitState();
-  const String program = state ? state->productFamily : String("Palisade Setup");
   fatalStop(
       "The following registry key is required by %s, but is invalid or does not exist:\n\n%s%s\n\nIf you have "
       "tried moving this program to a different computer by copying files, this will not work.  This program "
       "must be reinstalled.",
-      program.c_str(), path.c_str(), name.c_str());
+      kProductFamily, path.c_str(), name.c_str());
 }
 
 int32_t numberFromBytes(const String& data) {

@@ -1,11 +1,10 @@
 #include <windows.h>
 
-#include "app/fatal.h"
+#include "lib/fatal.h"
 #include "lib/file.h"
 #include "payload/corrupt.h"
 #include "payload/payload.h"
 #include "payload/payload_win.h"
-#include "ui/messages.h"
 
 namespace palisade {
 
@@ -22,7 +21,7 @@ void pause(const ArchiveStatus& status) {
 
 }  // namespace
 
-void openArchive(InstallState& state, File& ownFile, ArchiveSession& session) {
+void openArchive(SetupState& state, File& ownFile, ArchiveSession& session) {
   const ArchiveStatus& status = session.status;
   show(status, 8, 2);
   std::string_view archive;
@@ -56,23 +55,24 @@ void openArchive(InstallState& state, File& ownFile, ArchiveSession& session) {
   });
 }
 
-const FileRecord& nextRecord(InstallState& state, ArchiveSession& session, int index) {
+const FileRecord& nextRecord(SetupState& state, ArchiveSession& session, int index) {
   if (!session.reader) PALISADE_INTERNAL_FATAL();
   if (int code = session.reader->nextRecord(index, session.record)) corrupt(state, code);
   if (session.status.setProgress) session.status.setProgress(archiveProgress(index, state.fileCount));
-  processMessages();
+  if (session.status.processMessages) session.status.processMessages();
   return session.record;
 }
 
-void closeArchive(InstallState& state, ArchiveSession& session) {
+void closeArchive(SetupState& state, ArchiveSession& session) {
   if (!session.reader) PALISADE_INTERNAL_FATAL();
   if (int code = session.reader->close()) corrupt(state, code);
   session.reader.reset();
   session.fileBuffer = String();
 }
 
-void walkArchive(InstallState& state, File& ownFile) {
+void walkArchive(SetupState& state, File& ownFile, const ArchiveStatus& status) {
   ArchiveSession session;
+  session.status = status;
   openArchive(state, ownFile, session);
   for (int index = 0; index < state.fileCount; ++index) nextRecord(state, session, index);
   closeArchive(state, session);

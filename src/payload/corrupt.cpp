@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/fatal.h"
+#include "lib/fatal.h"
 #include "payload/language_table.h"
 
 namespace palisade {
@@ -84,7 +84,7 @@ String corruptionText(const String& languageTemplate, int code) {
   return out;
 }
 
-void corrupt(InstallState& state, int code) {
+void corrupt(SetupState& state, int code) {
   fatalStopText(corruptionText(languageString(state, 13), code));
 }
 

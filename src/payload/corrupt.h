@@ -6,7 +6,7 @@
 
 namespace palisade {
 
-struct InstallState;
+struct SetupState;
 
 // The codes of the corruption report, one per kind of damage.
 namespace Corrupt {
@@ -62,6 +62,6 @@ constexpr int NoDefaultFolder = 110;
 String corruptionText(const String& languageTemplate, int code);
 
 // Shows the corruption report and ends the run through the fatal stop.
-[[noreturn]] void corrupt(InstallState& state, int code);
+[[noreturn]] void corrupt(SetupState& state, int code);
 
 }  // namespace palisade

@@ -1,8 +1,8 @@
 #include "payload/language_table.h"
 
-#include "app/install_state.h"
 #include "payload/corrupt.h"
 #include "payload/memory_stream.h"
+#include "payload/setup_state.h"
 
 namespace palisade {
 
@@ -143,11 +143,11 @@ void substituteNames(String& text, std::string_view productName, std::string_vie
   }
 }
 
-void substituteNames(const InstallState& state, String& text) {
+void substituteNames(const SetupState& state, String& text) {
   substituteNames(text, state.productName, state.setup.productDescription, state.windowsFolder);
 }
 
-String languageString(InstallState& state, int code) {
+String languageString(SetupState& state, int code) {
   LanguageTable& table = state.setup.languages;
   if (code < 0 || static_cast<size_t>(code) >= table.strings.size()) return String();
   auto& entry = table.strings[static_cast<size_t>(code)];

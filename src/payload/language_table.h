@@ -17,7 +17,7 @@
 
 namespace palisade {
 
-struct InstallState;
+struct SetupState;
 class MemoryStream;
 class MemoryStreamWriter;
 
@@ -65,11 +65,11 @@ void normaliseLineEnds(String& text);
 void substituteNames(String& text, std::string_view productName, std::string_view productDescription,
                      std::string_view windowsFolder);
 // The same with the state's product name, product description and Windows folder.
-void substituteNames(const InstallState& state, String& text);
+void substituteNames(const SetupState& state, String& text);
 
 // The text of `code` in the chosen language with the product names filled
 // in; empty when the table has no such text (or no table is loaded yet).
 // The stored entry keeps the substituted form.
-String languageString(InstallState& state, int code);
+String languageString(SetupState& state, int code);
 
 }  // namespace palisade

@@ -6,8 +6,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/install_state.h"
 #include "payload/archive.h"
+#include "payload/setup_state.h"
+#include "payload/setup_stream.h"
 
 namespace palisade {
 
@@ -18,14 +19,17 @@ class File;
 // and reads the setup data into `state`, then builds the uninstaller image.
 // A file without the section ends the run with the "no installation data"
 // stop, a newer payload with the version stop, damage with the corruption
-// report and its code. Returns only when all of it is sound.
-void readInstallerPayload(InstallState& state, File& ownFile);
+// report and its code. Returns only when all of it is sound. `hooks` are the
+// run's own steps in the middle of the stream (the background window, the
+// folder rules); the key, the system facts and the WOW64 switch are added here.
+void readInstallerPayload(SetupState& state, File& ownFile, SetupReadHooks hooks);
 
 // What the archive stage shows while it works; empty members do nothing.
 struct ArchiveStatus {
   std::function<void(int code)> showStatus;    // language string `code` as the status line
   std::function<void(int position)> setProgress;
   std::function<void()> waitStatusPause;       // the setup data's status pause
+  std::function<void()> processMessages;       // lets the windows breathe after each record
 };
 
 // The archive of a run, from openArchive to closeArchive.
@@ -39,17 +43,17 @@ struct ArchiveSession {
 // Locates the archive by the setup data's archive source (in place in the
 // loaded image, or read from `ownFile`), checks its size (46) and checksum
 // (55). Returns only on success.
-void openArchive(InstallState& state, File& ownFile, ArchiveSession& session);
+void openArchive(SetupState& state, File& ownFile, ArchiveSession& session);
 // Record `index` (0 to file count - 1, in turn), checked; valid until the next
 // call. Damage ends the run with its code.
-const FileRecord& nextRecord(InstallState& state, ArchiveSession& session, int index);
+const FileRecord& nextRecord(SetupState& state, ArchiveSession& session, int index);
 // The end checks after the last record (80, 83).
-void closeArchive(InstallState& state, ArchiveSession& session);
+void closeArchive(SetupState& state, ArchiveSession& session);
 
 // Opens the archive, takes and checks every record and closes it, installing
 // nothing: the archive checks of a run whose file stage has nothing to do
 // with the records.
-void walkArchive(InstallState& state, File& ownFile);
+void walkArchive(SetupState& state, File& ownFile, const ArchiveStatus& status);
 #endif
 
 }  // namespace palisade

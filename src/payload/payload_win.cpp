@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/fatal.h"
-#include "engine/folders_install.h"
+#include "lib/fatal.h"
 #include "lib/file.h"
 #include "payload/corrupt.h"
 #include "payload/payload.h"
@@ -29,7 +28,7 @@ int64_t FileSource::size() {
 
 namespace {
 
-const uint8_t* moduleBase(const InstallState& state) {
+const uint8_t* moduleBase(const SetupState& state) {
   HMODULE module = state.instance ? static_cast<HMODULE>(state.instance) : GetModuleHandleA(nullptr);
   return reinterpret_cast<const uint8_t*>(module);
 }
@@ -55,7 +54,7 @@ int64_t loadedSectionBytes(const uint8_t* base, const PayloadLocation& location)
 
 }  // namespace
 
-void readInstallerPayload(InstallState& state, File& ownFile) {
+void readInstallerPayload(SetupState& state, File& ownFile, SetupReadHooks hooks) {
   FileSource file(ownFile);
   OpenedPayload payload;
   PayloadOpenResult opened = openPayload(file, payload);
@@ -95,9 +94,10 @@ void readInstallerPayload(InstallState& state, File& ownFile) {
   MemoryStream stream(std::move(payload.setupDataBlock));
   if (!decodeSetupBlock(stream.buffer(), header.setupDataKey))
     corrupt(state, Corrupt::SetupDataDecompress);
-  SetupReadHooks hooks = windowsSetupReadHooks(state, header.setupDataKey);
-  hooks.resolveFolder = resolveSetupFolder;
-  // The background window joins here (createBackgroundWindow) once it exists.
+  SetupReadHooks windows = windowsSetupReadHooks(state, header.setupDataKey);
+  hooks.key = windows.key;
+  hooks.system = windows.system;
+  hooks.disableWow64Redirection = std::move(windows.disableWow64Redirection);
   readInstallerSetupData(stream, state, hooks);
 
   UninstallerImageInput input;

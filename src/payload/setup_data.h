@@ -1,7 +1,7 @@
 // The setup data: everything the setup-data stream carries about the
 // product, one field per stream field. The builder fills this record and the
 // stream writer turns it into bytes; the installer's stream reader fills the
-// copy held by the installation state (`InstallState::setup`).
+// copy held by the installation state (`SetupState::setup`).
 //
 // What the record holds after reading is what the stream holds, with these
 // exceptions applied by the reader at read time:
@@ -12,7 +12,7 @@
 //   - pageHeaderText has its names substituted after the end mark.
 // The option words, the automatic-mode choice and the product name are kept
 // here as stored; their live values (which the command line and the run
-// change) are InstallState::setupFlags, setupOptions, automaticMode and
+// change) are SetupState::setupFlags, setupOptions, automaticMode and
 // productName.
 #pragma once
 
@@ -178,7 +178,7 @@ struct SetupData {
 
   // ---- Product and folders (fields 11 to 19) ----
   String publisher;
-  String productName;         // as stored; the live name is InstallState::productName
+  String productName;         // as stored; the live name is SetupState::productName
   String productDescription;  // empty in the stream: the product name
   uint8_t sharedFolderBase = 0;  // 1 all-users application data, other common files
   String sharedFolder;

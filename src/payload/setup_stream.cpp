@@ -8,10 +8,10 @@
 
 #include <limits>
 
-#include "app/install_state.h"
 #include "payload/codec.h"
 #include "payload/compress.h"
 #include "payload/corrupt.h"
+#include "payload/setup_state.h"
 
 namespace palisade {
 
@@ -194,7 +194,7 @@ int transferCounted(Io& io, List& list, int maxCount, int code, Transfer transfe
 // The whole stream in its order. `Data` is SetupData when reading and
 // const SetupData when writing; `state` and `hooks` are used only when reading.
 template <class Io, class Data>
-int transferSetupData(Io& io, Data& d, InstallState* state, const SetupReadHooks* hooks) {
+int transferSetupData(Io& io, Data& d, SetupState* state, const SetupReadHooks* hooks) {
   auto& look = d.appearance;
 
   // 1-3: option words and the automatic-mode choice.
@@ -219,7 +219,7 @@ int transferSetupData(Io& io, Data& d, InstallState* state, const SetupReadHooks
   io.i32(d.progressPositionCode);
   if constexpr (Io::kReading) {
     if (!flag(d.setupFlags, kFlagNoBackgroundWindow) && hooks->createBackgroundWindow)
-      hooks->createBackgroundWindow(*state);
+      hooks->createBackgroundWindow();
     if (checksum(io.stream().buffer()) != hooks->key) return Corrupt::SetupDataChecksum;
   }
 
@@ -249,14 +249,14 @@ int transferSetupData(Io& io, Data& d, InstallState* state, const SetupReadHooks
   if constexpr (Io::kReading) {
     const bool defaulted = d.sharedFolder.empty();
     if (defaulted) d.sharedFolder = isBlank(d.publisher) ? state->productName : d.publisher;
-    if (hooks->resolveFolder) hooks->resolveFolder(*state, SetupFolder::Shared, defaulted);
+    if (hooks->resolveFolder) hooks->resolveFolder(SetupFolder::Shared, defaulted);
   }
   io.text(d.startMenuFolder, "start-menu folder");
   if constexpr (Io::kReading) {
     const bool defaulted = d.startMenuFolder.empty();
     if (defaulted)
       d.startMenuFolder = d.publisher.empty() ? state->productName : d.publisher + "\\" + state->productName;
-    if (hooks->resolveFolder) hooks->resolveFolder(*state, SetupFolder::StartMenu, defaulted);
+    if (hooks->resolveFolder) hooks->resolveFolder(SetupFolder::StartMenu, defaulted);
   }
   io.text(d.productVersion, "product version");
   io.text(d.defaultInstallationFolder, "default installation folder");
@@ -270,7 +270,7 @@ int transferSetupData(Io& io, Data& d, InstallState* state, const SetupReadHooks
            at = findIgnoreCase(folder, "<os>", at + state->windowsFolder.size()))
         folder.replace(at, 4, state->windowsFolder);
     }
-    if (hooks->resolveFolder) hooks->resolveFolder(*state, SetupFolder::DefaultInstallation, defaulted);
+    if (hooks->resolveFolder) hooks->resolveFolder(SetupFolder::DefaultInstallation, defaulted);
   }
   io.text(d.productRegistryPath, "product registry path");
 
@@ -449,7 +449,7 @@ int transferSetupData(Io& io, Data& d, InstallState* state, const SetupReadHooks
 
 }  // namespace
 
-int readSetupData(MemoryStream& stream, InstallState& state, const SetupReadHooks& hooks) {
+int readSetupData(MemoryStream& stream, SetupState& state, const SetupReadHooks& hooks) {
   state.setup = SetupData();
   StreamReader reader(stream);
   const int code = transferSetupData(reader, state.setup, &state, &hooks);

@@ -19,7 +19,7 @@
 
 namespace palisade {
 
-struct InstallState;
+struct SetupState;
 
 // The last word of the setup data.
 constexpr uint32_t kSetupDataEndMark = 0xD3E82B97;
@@ -42,7 +42,7 @@ struct SetupReadHooks {
 
   // Right after field 7 unless setup flags bit 29 is set: the background
   // window is created from the appearance read so far. Empty: nothing.
-  std::function<void(InstallState&)> createBackgroundWindow;
+  std::function<void()> createBackgroundWindow;
 
   // Right after field 13 when setup flags bit 48 is set: switch WOW64
   // file-system redirection off for the rest of the run. false is a failure
@@ -50,10 +50,10 @@ struct SetupReadHooks {
   std::function<bool()> disableWow64Redirection;
 
   // Right after fields 15, 16 and 18 got their textual default: the folder
-  // rules of the engine resolve the value in state.setup (expansion,
-  // base folders). `defaulted` tells that the stream's value was empty and
+  // rules of the engine resolve the value in the state's setup data
+  // (expansion, base folders). `defaulted` tells that the stream's value was empty and
   // the default was taken. Empty: the values stay as the defaults left them.
-  std::function<void(InstallState&, SetupFolder folder, bool defaulted)> resolveFolder;
+  std::function<void(SetupFolder folder, bool defaulted)> resolveFolder;
 };
 
 // Reads the whole decoded setup data from the stream's position into
@@ -61,7 +61,7 @@ struct SetupReadHooks {
 // state.automaticMode and (when still empty) state.productName. The Windows
 // folder for "<os>" is state.windowsFolder. Returns 0 only when the end mark
 // matched; the page header text then has its names substituted.
-int readSetupData(MemoryStream& stream, InstallState& state, const SetupReadHooks& hooks);
+int readSetupData(MemoryStream& stream, SetupState& state, const SetupReadHooks& hooks);
 
 // The decoded stream bytes of `data`, exactly as readSetupData reads them.
 // Derived fields (appearance.mono, appearance.maximize, languageTitle,
@@ -87,12 +87,13 @@ bool decodeSetupBlock(String& block, uint32_t key);
 // The hooks of the running installer: the version facts of this Windows and
 // the WOW64 switch for a 64-bit product (its previous state is kept in
 // state.wow64Redirection for the end of the run). It also sets
-// state.windowsFolder. The caller adds createBackgroundWindow.
-SetupReadHooks windowsSetupReadHooks(InstallState& state, uint32_t key);
+// state.windowsFolder. The run's own steps (createBackgroundWindow,
+// resolveFolder) are the caller's.
+SetupReadHooks windowsSetupReadHooks(SetupState& state, uint32_t key);
 
 // readSetupData for the running installer: a damaged stream ends the run
 // with the corruption report, a failed WOW64 switch with its own message.
-void readInstallerSetupData(MemoryStream& stream, InstallState& state, const SetupReadHooks& hooks);
+void readInstallerSetupData(MemoryStream& stream, SetupState& state, const SetupReadHooks& hooks);
 #endif
 
 }  // namespace palisade

@@ -1,11 +1,11 @@
 #include <windows.h>
 
-#include "app/fatal.h"
-#include "app/install_state.h"
+#include "lib/fatal.h"
 #include "lib/os_version.h"
 #include "lib/os_wow64.h"
 #include "lib/path.h"
 #include "payload/corrupt.h"
+#include "payload/setup_state.h"
 #include "payload/setup_stream.h"
 
 namespace palisade {
@@ -21,7 +21,7 @@ String windowsFolder() {
 
 }  // namespace
 
-SetupReadHooks windowsSetupReadHooks(InstallState& state, uint32_t key) {
+SetupReadHooks windowsSetupReadHooks(SetupState& state, uint32_t key) {
   state.windowsFolder = windowsFolder();
   SetupReadHooks hooks;
   hooks.key = key;
@@ -32,7 +32,7 @@ SetupReadHooks windowsSetupReadHooks(InstallState& state, uint32_t key) {
   return hooks;
 }
 
-void readInstallerSetupData(MemoryStream& stream, InstallState& state, const SetupReadHooks& hooks) {
+void readInstallerSetupData(MemoryStream& stream, SetupState& state, const SetupReadHooks& hooks) {
   const int code = readSetupData(stream, state, hooks);
   if (code == kWow64RedirectionFailed) fatalStop("Wow64DisableWow64FsRedirection() failed");
   if (code != 0) corrupt(state, code);

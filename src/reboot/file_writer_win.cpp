@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/stage_log.h"
 #include "lib/drives.h"
 #include "lib/file.h"
 #include "lib/file_ops.h"
@@ -16,6 +15,7 @@
 #include "payload/corrupt.h"
 #include "payload/language_table.h"
 #include "reboot/pending.h"
+#include "state/stage_log.h"
 
 namespace palisade {
 

@@ -1,16 +1,16 @@
 // Files that are in use: writing with a replacement at the next restart,
 // deleting and moving now or at the restart, the system's list of pending
-// renames, the conditional deletions and the folder-tree deletion.
+// renames and the folder-tree deletion.
 #pragma once
 
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
 
-#include "app/install_state.h"
 #include "lib/find_files.h"
 #include "lib/text.h"
 #include "payload/setup_data.h"
+#include "state/install_state.h"
 
 namespace palisade {
 
@@ -57,10 +57,6 @@ bool writeFileReplacingAtRestart(InstallState& state, const String& path, const 
 // `handled` (full paths, ASCII letters lower-cased); logs into `log` when given.
 void dropPendingOperations(const std::unordered_set<String>& handled, StageLog* log);
 
-// The conditional deletions of the setup data for the installer or the
-// uninstaller.
-void runConditionalDeletions(InstallState& state, bool installing);
-
 // A date-time value as the file time (UTC) that a written file gets: the
 // six numbers are taken as a system time with milliseconds 0. False for an
 // unset or impossible value.
@@ -106,11 +102,6 @@ String makeTempFileName(const String& folder, const String& extension = String()
 // linked folder (a reparse point) is removed as a link, never entered.
 bool deleteFolderTree(const String& path, uint32_t deleteFlags);
 
-// The files that a file specification names (one or more lines of
-// specifications separated by ";", wildcards allowed, " /s" at the end of a
-// line for all subfolders; reboot/file_spec.h), relative ones taken against
-// `defaultFolder`; each file once, folders never.
-std::vector<FoundFile> expandFileSpecification(const String& text, const String& defaultFolder);
 #endif
 
 }  // namespace palisade

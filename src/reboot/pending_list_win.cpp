@@ -3,12 +3,12 @@
 // overwrite or delete the files that this run has just handled.
 #include <windows.h>
 
-#include "engine/stage_log.h"
 #include "lib/file_ops.h"
 #include "lib/path.h"
 #include "lib/registry.h"
 #include "reboot/pending.h"
 #include "reboot/pending_list.h"
+#include "state/stage_log.h"
 
 namespace palisade {
 

@@ -1,8 +1,8 @@
 // Message boxes that every part uses to ask and to report.
 #pragma once
 
-#include "app/install_state.h"
 #include "lib/text.h"
+#include "state/install_state.h"
 
 namespace palisade {
 

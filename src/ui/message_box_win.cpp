@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "app/fatal.h"
+#include "lib/fatal.h"
 #include "lib/os_version.h"
 #include "payload/language_table.h"
 #include "ui/message_box.h"
@@ -103,14 +103,7 @@ void errorBoxFormat(InstallState& state, const char* fmt, ...) {
 void fatalErrorBox(InstallState& state, const String& text) {
   String caption = errorCaption(state);
   messageBox(state, text, &caption, MB_ICONHAND);
-  exit(1);
-}
-
-void libraryFatalDisplay(const String& text, const String& productFamily) {
-  showArrowCursor();
-  String caption = format("FATAL ERROR - %s", productFamily.c_str());
-  if (caption.size() > 511) caption.resize(511);
-  MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_TOPMOST | MB_TASKMODAL | MB_ICONERROR);
+  orderlyExit(1);
 }
 
 void libraryFatalDisplayWide(const std::u16string& text) {

@@ -1,9 +1,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "app/fatal.h"
-#include "app/install_state.h"
+#include "lib/fatal.h"
 #include "payload/language_table.h"
+#include "state/install_state.h"
 #include "ui/message_box.h"
 #include "ui/messages.h"
 #include "ui/progress.h"
@@ -49,7 +49,7 @@ void abortInstallation(InstallState& state) {
     String caption = languageString(state, uninstalling ? 55 : 65);
     messageBox(state, languageString(state, uninstalling ? 101 : 98), &caption, MB_OK | MB_ICONEXCLAMATION);
   }
-  exit(1);
+  orderlyExit(1);
 }
 
 }  // namespace palisade

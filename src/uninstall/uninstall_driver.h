@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/install_state.h"
 #include "lib/text.h"
-#include "uninstall/uninstall_data.h"
+#include "state/install_state.h"
+#include "state/uninstall_data.h"
 #include "uninstall/uninstall_plan.h"
 
 #ifdef _WIN32
@@ -48,6 +48,11 @@ struct UninstallRun {
 // finished without a failure. A "no" to the confirmation ends the process
 // with exit code 1.
 bool uninstallProduct(InstallState& state, const String& keyName);
+
+// The uninstall branch of the process: uninstallProduct, then the
+// notification and the self-deletion after a clean run. True when the
+// product was removed.
+bool runUninstallDriver(InstallState& state, const String& productName);
 
 // The product's Uninstall key holds UninstallString or QuietUninstallString;
 // `installationFolder` gets InstallLocation (empty when missing).

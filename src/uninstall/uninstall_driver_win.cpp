@@ -3,13 +3,13 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "app/fatal.h"
-#include "app/startup.h"
 #include "engine/batch.h"
+#include "engine/conditional_deletions.h"
 #include "engine/folders.h"
 #include "engine/stages.h"
 #include "engine/uninstall_registration.h"
 #include "engine/variables.h"
+#include "lib/fatal.h"
 #include "lib/file.h"
 #include "lib/file_ops.h"
 #include "lib/folders.h"
@@ -20,8 +20,8 @@
 #include "payload/language_table.h"
 #include "reboot/pending.h"
 #include "ui/message_box.h"
+#include "ui/pages.h"
 #include "ui/progress.h"
-#include "ui/wizard.h"
 #include "uninstall/uninstall_driver.h"
 #include "uninstall/uninstall_pending.h"
 
@@ -121,7 +121,7 @@ void prepareUninstallation(InstallState& state, UninstallRun& run) {
   closeProgramsToClosePending(state, 2);
   if (!state.automaticMode) {
     const String caption = languageString(state, 55);
-    if (!askYesNo(state, languageString(state, 53), &caption)) exit(1);
+    if (!askYesNo(state, languageString(state, 53), &caption)) orderlyExit(1);
   }
   closeProgramsToClosePending(state, 4);
   state.setup.pageStyles.progress = kBannerStyle;

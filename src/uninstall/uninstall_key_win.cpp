@@ -2,9 +2,9 @@
 // restores (flags, folders, appearance) and Uninstall.DAT.
 #include <windows.h>
 
-#include "app/fatal.h"
 #include "engine/folders.h"
 #include "engine/uninstall_registration.h"
+#include "lib/fatal.h"
 #include "lib/file.h"
 #include "lib/os_wow64.h"
 #include "lib/path.h"

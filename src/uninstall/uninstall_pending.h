@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "app/install_state.h"
 #include "lib/text.h"
+#include "state/install_state.h"
 #include "uninstall/uninstall_plan.h"
 
 #ifdef _WIN32

@@ -4,8 +4,8 @@
 
 #include "engine/registry_script.h"
 #include "lib/path.h"
-#include "uninstall/removal_list.h"
-#include "uninstall/uninstall_data.h"
+#include "state/removal_list.h"
+#include "state/uninstall_data.h"
 
 namespace palisade {
 

@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "app/fatal.h"
-#include "app/install_state.h"
+#include "lib/fatal.h"
 
 namespace palisade {
 namespace {
@@ -18,20 +17,21 @@ void reenteringCallback(const String& text) {
   std::fprintf(stderr, "[first:%s]", text.c_str());
   fatalStop("second");  // must end at once, without showing anything again
 }
-void exitStep(InstallState&) { std::fputs("[exit-step]", stderr); }
+void exitStep() { std::fputs("[exit-step]", stderr); }
+void lastExitStep() { std::fputs("[last-step]", stderr); }
 
+// The exit steps run by phase, whatever their registration order.
 TEST(FatalStopDeathTest, HooksThenCallbackThenOrderlyExitWithCodeOne) {
   EXPECT_EXIT(
       {
-        static InstallState state;
-        setExitState(&state);
-        addExitStep(exitStep);
+        addExitStep(ExitPhase::System, lastExitStep);
+        addExitStep(ExitPhase::Stages, exitStep);
         addFatalHook(hookOne);
         addFatalHook(hookTwo);
         setFatalCallback(printingCallback);
         fatalStop("Error #%d: %s", 5, "locked");
       },
-      testing::ExitedWithCode(1), "\\[hook1\\]\\[hook2\\]\\[callback:Error #5: locked\\]\\[exit-step\\]");
+      testing::ExitedWithCode(1), "\\[hook1\\]\\[hook2\\]\\[callback:Error #5: locked\\]\\[exit-step\\]\\[last-step\\]");
 }
 
 TEST(FatalStopDeathTest, SecondStopWhileTheFirstIsShownExitsAtOnce) {

@@ -4,10 +4,10 @@
 #include <cctype>
 #include <vector>
 
-#include "app/install_state.h"
 #include "payload/english_strings.h"
 #include "payload/language_table.h"
 #include "payload/memory_stream.h"
+#include "state/install_state.h"
 
 namespace palisade {
 namespace {

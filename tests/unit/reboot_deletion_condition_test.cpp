@@ -1,7 +1,7 @@
 // The conditions of the conditional deletions.
 #include <gtest/gtest.h>
 
-#include "reboot/deletion_condition.h"
+#include "engine/deletion_condition.h"
 
 using namespace palisade;
 

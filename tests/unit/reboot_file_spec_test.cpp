@@ -1,7 +1,7 @@
 // Absolute paths against a base folder and the file-specification parser.
 #include <gtest/gtest.h>
 
-#include "reboot/file_spec.h"
+#include "engine/file_spec.h"
 
 using namespace palisade;
 

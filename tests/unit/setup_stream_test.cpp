@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/install_state.h"
 #include "payload/codec.h"
 #include "payload/english_strings.h"
+#include "payload/setup_state.h"
 #include "payload/setup_stream.h"
 
 namespace palisade {
@@ -189,26 +189,26 @@ SystemVersion windows10() {
 }
 
 struct Reading {
-  InstallState state;
+  SetupState state;
   SetupReadHooks hooks;
   int code = 0;
 };
 
 // Reads `bytes` with the correct key unless the caller gave other hooks.
-int readBytes(const String& bytes, InstallState& state, SetupReadHooks hooks) {
+int readBytes(const String& bytes, SetupState& state, SetupReadHooks hooks) {
   hooks.key = checksum(bytes);
   MemoryStream stream(bytes);
   return readSetupData(stream, state, hooks);
 }
 
-int readRaw(const Raw& raw, InstallState& state) {
+int readRaw(const Raw& raw, SetupState& state) {
   SetupReadHooks hooks;
   hooks.system = windows10();
   return readBytes(rawStream(raw), state, hooks);
 }
 
 int codeOf(const Raw& raw) {
-  InstallState state;
+  SetupState state;
   return readRaw(raw, state);
 }
 
@@ -321,7 +321,7 @@ TEST(SetupStream, FullRecordRoundTripsThroughTheBlock) {
   ASSERT_TRUE(decodeSetupBlock(block, key));
   ASSERT_EQ(block, decoded);
 
-  InstallState state;
+  SetupState state;
   state.windowsFolder = "C:\\Windows";
   SetupReadHooks hooks;
   hooks.key = key;
@@ -486,12 +486,12 @@ TEST(SetupStream, BoundsAndTheirCodes) {
 
 TEST(SetupStream, ChecksumIsCheckedAfterTheBackgroundWindow) {
   const String bytes = rawStream(Raw());
-  InstallState state;
+  SetupState state;
   SetupReadHooks hooks;
   hooks.system = windows10();
   hooks.key = checksum(bytes) + 1;
   bool windowCreated = false;
-  hooks.createBackgroundWindow = [&](InstallState&) { windowCreated = true; };
+  hooks.createBackgroundWindow = [&] { windowCreated = true; };
   MemoryStream stream(bytes);
   EXPECT_EQ(readSetupData(stream, state, hooks), 25);
   EXPECT_TRUE(windowCreated);
@@ -505,14 +505,14 @@ TEST(SetupStream, BackgroundWindowSeesTheFirstFieldsOnly) {
   String taskbarAtCall;
   uint16_t pauseAtCall = 1;
   int calls = 0;
+  SetupState state;
   SetupReadHooks hooks;
   hooks.system = windows10();
-  hooks.createBackgroundWindow = [&](InstallState& s) {
+  hooks.createBackgroundWindow = [&] {
     ++calls;
-    taskbarAtCall = s.setup.appearance.taskbarText;
-    pauseAtCall = s.setup.statusPause;
+    taskbarAtCall = state.setup.appearance.taskbarText;
+    pauseAtCall = state.setup.statusPause;
   };
-  InstallState state;
   ASSERT_EQ(readBytes(rawStream(raw), state, hooks), 0);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(taskbarAtCall, "Task");
@@ -520,7 +520,7 @@ TEST(SetupStream, BackgroundWindowSeesTheFirstFieldsOnly) {
   EXPECT_EQ(state.setup.statusPause, 1234);
 
   raw.flags = 1ull << 29;  // no background window
-  InstallState noWindow;
+  SetupState noWindow;
   ASSERT_EQ(readBytes(rawStream(raw), noWindow, hooks), 0);
   EXPECT_EQ(calls, 1);
 }
@@ -537,17 +537,17 @@ TEST(SetupStream, Wow64SwitchOnlyForSixtyFourBitProducts) {
   };
   Raw raw;
   raw.description = "";
-  InstallState plain;
+  SetupState plain;
   ASSERT_EQ(readBytes(rawStream(raw), plain, hooks), 0);
   EXPECT_EQ(calls, 0);
 
   raw.flags = 1ull << 48;
-  InstallState product64;
+  SetupState product64;
   ASSERT_EQ(readBytes(rawStream(raw), product64, hooks), 0);
   EXPECT_EQ(calls, 1);
 
   answer = false;
-  InstallState failed;
+  SetupState failed;
   EXPECT_EQ(readBytes(rawStream(raw), failed, hooks), kWow64RedirectionFailed);
   // It stopped right after the description got its default.
   EXPECT_EQ(failed.setup.productDescription, "Prod");
@@ -573,7 +573,7 @@ TEST(SetupStream, ButtonPicturesNeedANewerSystem) {
     hooks.system.major = c.major;
     hooks.system.minor = c.minor;
     hooks.system.productType = c.productType;
-    InstallState state;
+    SetupState state;
     ASSERT_EQ(readBytes(rawStream(raw), state, hooks), 0);
     EXPECT_EQ(state.setupOptions, c.kept ? 0xFFFFFFFFu : 0xFFFFFBFFu) << c.major << "." << c.minor;
     EXPECT_EQ(state.setup.setupOptions, 0xFFFFFFFFu);  // the record keeps what was stored
@@ -591,7 +591,7 @@ TEST(SetupStream, AutomaticModeChoice) {
   for (const Case& c : cases) {
     Raw raw;
     raw.automaticChoice = c.choice;
-    InstallState state;
+    SetupState state;
     state.automaticMode = c.commandLine;
     ASSERT_EQ(readRaw(raw, state), 0);
     EXPECT_EQ(state.automaticMode, c.result) << int(c.choice) << " " << c.commandLine;
@@ -602,14 +602,14 @@ TEST(SetupStream, DerivedAppearance) {
   Raw raw;
   raw.flags = 1ull << 40;
   raw.topColour = raw.bottomColour = 0x808080;
-  InstallState state;
+  SetupState state;
   ASSERT_EQ(readRaw(raw, state), 0);
   EXPECT_TRUE(state.setup.appearance.maximize);
   EXPECT_TRUE(state.setup.appearance.mono);
 
   raw.flags = 0;
   raw.bottomColour = 0x808081;
-  InstallState other;
+  SetupState other;
   other.setup.appearance.maximize = true;
   ASSERT_EQ(readRaw(raw, other), 0);
   EXPECT_FALSE(other.setup.appearance.maximize);
@@ -623,7 +623,7 @@ TEST(SetupStream, ProductNameFromTheCommandLineWins) {
   raw.uninstallKeyName = "";
   raw.sharedFolder = "";
   raw.startMenuFolder = "";
-  InstallState state;
+  SetupState state;
   state.productName = "Cmd";
   ASSERT_EQ(readRaw(raw, state), 0);
   EXPECT_EQ(state.productName, "Cmd");
@@ -647,7 +647,7 @@ TEST(SetupStream, FolderDefaults) {
     raw.publisher = c.publisher;
     raw.sharedFolder = "";
     raw.startMenuFolder = "";
-    InstallState state;
+    SetupState state;
     ASSERT_EQ(readRaw(raw, state), 0);
     EXPECT_EQ(state.setup.sharedFolder, c.shared) << "publisher '" << c.publisher << "'";
     EXPECT_EQ(state.setup.startMenuFolder, c.startMenu) << "publisher '" << c.publisher << "'";
@@ -656,16 +656,16 @@ TEST(SetupStream, FolderDefaults) {
 
 TEST(SetupStream, DefaultFolderGetsTheWindowsFolderAndTheResolverRunsInOrder) {
   std::vector<std::pair<SetupFolder, bool>> calls;
+  SetupState state;
   SetupReadHooks hooks;
   hooks.system = windows10();
-  hooks.resolveFolder = [&](InstallState& s, SetupFolder f, bool defaulted) {
+  hooks.resolveFolder = [&](SetupFolder f, bool defaulted) {
     calls.push_back({f, defaulted});
-    if (f == SetupFolder::DefaultInstallation) s.setup.defaultInstallationFolder += "!";
+    if (f == SetupFolder::DefaultInstallation) state.setup.defaultInstallationFolder += "!";
   };
   Raw raw;
   raw.defaultFolder = "<OS>\\Tools;<os>";
   raw.sharedFolder = "";
-  InstallState state;
   state.windowsFolder = "C:\\Win<os>";  // not replaced again
   ASSERT_EQ(readBytes(rawStream(raw), state, hooks), 0);
   EXPECT_EQ(state.setup.defaultInstallationFolder, "C:\\Win<os>\\Tools;C:\\Win<os>!");
@@ -678,13 +678,13 @@ TEST(SetupStream, OptionalFieldsFollowTheirFlags) {
   // Field 53 is there only with flags bit 2, field 39 only with bit 16.
   Raw raw;
   raw.flags = 1ull << 2;
-  InstallState with;
+  SetupState with;
   ASSERT_EQ(readRaw(raw, with), 0);
   EXPECT_EQ(with.setup.uninstallerIcon, "ICO");
   EXPECT_EQ(with.setup.conditionalDeletions.size(), 1u);
 
   raw.flags = 1ull << 16;
-  InstallState addOn;
+  SetupState addOn;
   ASSERT_EQ(readRaw(raw, addOn), 0);
   EXPECT_EQ(addOn.setup.masterProductName, "Master");
   EXPECT_EQ(addOn.setup.masterDisplayName, "Master Display");
@@ -694,7 +694,7 @@ TEST(SetupStream, OptionalFieldsFollowTheirFlags) {
   d.setupFlags = 0;
   String bytes, error;
   ASSERT_TRUE(writeSetupData(d, bytes, error)) << error;
-  InstallState back;
+  SetupState back;
   ASSERT_EQ(readBytes(bytes, back, SetupReadHooks{0, windows10(), {}, {}, {}}), 0);
   EXPECT_EQ(back.setup.uninstallerIcon, "");
   EXPECT_EQ(back.setup.masterProductName, "");
@@ -705,20 +705,20 @@ TEST(SetupStream, PictureAndCopyrightAreConditional) {
   Raw raw;
   raw.pictureLength = 0;
   raw.copyrightPosition = 0;
-  InstallState state;
+  SetupState state;
   ASSERT_EQ(readRaw(raw, state), 0);
   EXPECT_EQ(state.setup.appearance.backgroundPicture, "");
   EXPECT_EQ(state.setup.appearance.transparentIndex, -1);
   EXPECT_EQ(state.setup.appearance.copyrightText, "");
 
   raw.pictureLength = -5;
-  InstallState negative;
+  SetupState negative;
   ASSERT_EQ(readRaw(raw, negative), 0);
   EXPECT_EQ(negative.setup.appearance.backgroundPicture, "");
 
   raw.pictureLength = 2;
   raw.copyrightPosition = 1;
-  InstallState both;
+  SetupState both;
   ASSERT_EQ(readRaw(raw, both), 0);
   EXPECT_EQ(both.setup.appearance.backgroundPicture, "BB");
   EXPECT_EQ(both.setup.appearance.transparentIndex, 5);
@@ -738,7 +738,7 @@ TEST(SetupStream, HugePictureLengthReadsOnlyWhatIsThere) {
   const size_t lengthAt = at + marker.size();
   const uint32_t huge = 0x7FFFFFF0;
   for (int i = 0; i < 4; ++i) bytes[lengthAt + i] = static_cast<char>(huge >> (8 * i));
-  InstallState state;
+  SetupState state;
   EXPECT_EQ(readBytes(bytes, state, SetupReadHooks{0, windows10(), {}, {}, {}}), 38);
   EXPECT_EQ(state.setup.appearance.backgroundPicture.size(), bytes.size() - lengthAt - 4);
 }
@@ -749,7 +749,7 @@ TEST(SetupStream, TerminatorsAreExactAndDistinct) {
   raw.deletionPath = "~~the end~~";
   raw.programs = 2;
   raw.programClass = "~~THE END~~";  // the other list's terminator
-  InstallState state;
+  SetupState state;
   ASSERT_EQ(readRaw(raw, state), 0);
   ASSERT_EQ(state.setup.conditionalDeletions.size(), 2u);
   EXPECT_EQ(state.setup.conditionalDeletions[1].path, "~~the end~~");
@@ -761,7 +761,7 @@ TEST(SetupStream, TerminatorsAreExactAndDistinct) {
   raw.deletions = 1;
   raw.deletionPath = "~~THE~END~~";
   raw.programs = 0;
-  InstallState swapped;
+  SetupState swapped;
   ASSERT_EQ(readRaw(raw, swapped), 0);
   ASSERT_EQ(swapped.setup.conditionalDeletions.size(), 1u);
   EXPECT_EQ(swapped.setup.conditionalDeletions[0].path, "~~THE~END~~");
@@ -771,7 +771,7 @@ TEST(SetupStream, TerminatorsAreExactAndDistinct) {
 TEST(SetupStream, ReadSideEffectsOnLists) {
   Raw raw;
   raw.pageHeader = "Install <PRODUCT> on <os>";
-  InstallState state;
+  SetupState state;
   state.windowsFolder = "C:\\Windows";
   ASSERT_EQ(readRaw(raw, state), 0);
   EXPECT_EQ(state.setup.pageHeaderText, "Install Prod on C:\\Windows");
@@ -792,7 +792,7 @@ TEST(SetupStream, ShortStreamsNeverPass) {
   raw.programs = 0;
   const String bytes = rawStream(raw);
   for (size_t n = 0; n < bytes.size(); ++n) {
-    InstallState state;
+    SetupState state;
     EXPECT_NE(readBytes(bytes.substr(0, n), state, SetupReadHooks{0, windows10(), {}, {}, {}}), 0) << n;
   }
 }
@@ -810,7 +810,7 @@ TEST(SetupStream, ShortStreamsEndInTheFirstBoundThatCannotHold) {
   };
   const Case cases[] = {{deletionsEnd - 12, 38}, {deletionsEnd, 41}, {programsEnd, 30}, {bytes.size() - 4, 32}};
   for (const Case& c : cases) {
-    InstallState state;
+    SetupState state;
     EXPECT_EQ(readBytes(bytes.substr(0, c.length), state, SetupReadHooks{0, windows10(), {}, {}, {}}), c.code)
         << c.length;
   }
@@ -855,7 +855,7 @@ TEST(SetupStream, BuiltInEnglishTableIsWritable) {
   d.languages = englishLanguageTable();
   String bytes, error;
   ASSERT_TRUE(writeSetupData(d, bytes, error)) << error;
-  InstallState state;
+  SetupState state;
   ASSERT_EQ(readBytes(bytes, state, SetupReadHooks{0, windows10(), {}, {}, {}}), 0);
   EXPECT_EQ(state.setup.languages.strings.size(), static_cast<size_t>(kEnglishStringCount));
   EXPECT_EQ(languageString(state, 42), "Widget has been installed.");

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/install_state.h"
 #include "lib/text.h"
 #include "payload/language_table.h"
-#include "uninstall/removal_list.h"
-#include "uninstall/uninstall_data.h"
+#include "state/install_state.h"
+#include "state/removal_list.h"
+#include "state/uninstall_data.h"
 
 namespace palisade {
 namespace {

@@ -3,7 +3,7 @@
 // self-removal batch.
 #include <gtest/gtest.h>
 
-#include "uninstall/uninstall_data.h"
+#include "state/uninstall_data.h"
 #include "uninstall/uninstall_plan.h"
 
 namespace palisade {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/install_state.h"
 #include "engine/uninstall_registration.h"
+#include "state/install_state.h"
 
 namespace palisade {
 namespace {

@@ -9,9 +9,9 @@
 
 #include <stdexcept>
 
-#include "app/install_state.h"
-#include "crash/fault_guard.h"
 #include "engine/stages.h"
+#include "lib/fault_guard.h"
+#include "state/install_state.h"
 #include "win/registry_script_support.h"
 
 namespace palisade {

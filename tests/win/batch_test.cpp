@@ -8,11 +8,11 @@
 #include <atomic>
 #include <thread>
 
-#include "app/install_state.h"
 #include "engine/batch.h"
 #include "engine/process_launcher.h"
 #include "engine/stages.h"
 #include "lib/os_version.h"
+#include "state/install_state.h"
 #include "win/scratch_folder.h"
 #include "win/support/process.h"
 

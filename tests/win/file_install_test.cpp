@@ -8,7 +8,6 @@
 
 #include <memory>
 
-#include "app/install_state.h"
 #include "engine/file_install.h"
 #include "engine/stages.h"
 #include "lib/path.h"
@@ -16,6 +15,7 @@
 #include "payload/archive.h"
 #include "payload/english_strings.h"
 #include "payload/payload.h"
+#include "state/install_state.h"
 #include "win/registry_guard.h"
 #include "win/scratch_folder.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/fatal.h"
+#include "lib/fatal.h"
 #include "lib/file.h"
 #include "lib/path.h"
 #include "lib/temp_file.h"

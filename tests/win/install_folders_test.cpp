@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/install_state.h"
 #include "engine/folders.h"
 #include "engine/folders_install.h"
 #include "lib/path.h"
+#include "state/install_state.h"
 #include "win/registry_guard.h"
 #include "win/scratch_folder.h"
 

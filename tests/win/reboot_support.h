@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/install_state.h"
 #include "lib/text.h"
+#include "state/install_state.h"
 
 namespace testsupport {
 

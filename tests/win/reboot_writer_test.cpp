@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/install_state.h"
 #include "lib/path.h"
 #include "lib/system_error.h"
 #include "reboot/pending.h"
+#include "state/install_state.h"
 #include "win/reboot_support.h"
 #include "win/registry_guard.h"
 #include "win/scratch_folder.h"

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "app/install_state.h"
 #include "engine/registry_script.h"
 #include "engine/stages.h"
+#include "state/install_state.h"
 #include "win/registry_script_support.h"
 
 namespace palisade {

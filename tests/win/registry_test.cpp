@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
+#include "lib/fatal.h"
 #include "lib/registry.h"
 #include "lib/system_error.h"
 

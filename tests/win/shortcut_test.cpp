@@ -9,11 +9,11 @@
 
 #include <map>
 
-#include "app/install_state.h"
 #include "engine/folders.h"
 #include "engine/shortcut_link.h"
 #include "engine/shortcut_rules.h"
 #include "engine/stages.h"
+#include "state/install_state.h"
 #include "win/scratch_folder.h"
 #include "win/shortcut_read_back.h"
 

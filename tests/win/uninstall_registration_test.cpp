@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/install_state.h"
 #include "engine/stages.h"
 #include "engine/uninstall_registration.h"
 #include "lib/date_format.h"
 #include "payload/payload_header.h"
 #include "payload/pe_image.h"
 #include "reboot/pending.h"
+#include "state/install_state.h"
 #include "win/reboot_support.h"
 #include "win/registry_guard.h"
 #include "win/registry_script_support.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/install_state.h"
 #include "engine/folders.h"
-#include "uninstall/uninstall_data.h"
+#include "state/install_state.h"
+#include "state/uninstall_data.h"
 #include "uninstall/uninstall_driver.h"
 #include "win/uninstall_fixture.h"
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/install_state.h"
 #include "engine/folders.h"
 #include "engine/variables.h"
 #include "lib/path.h"
+#include "state/install_state.h"
 #include "win/registry_guard.h"
 
 namespace palisade {

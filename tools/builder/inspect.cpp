@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/install_state.h"
 #include "payload/codec.h"
 #include "payload/corrupt.h"
 #include "payload/payload_reader.h"
+#include "payload/setup_state.h"
 #include "payload/setup_stream.h"
 
 namespace palisade::builder {
@@ -141,7 +141,7 @@ Inspection inspectInstaller(std::string_view bytes) {
   }
   const bool sumMatches = checksum(block) == key;
   addCheck(inspection, "setup-data checksum", sumMatches, sumMatches ? "" : "differs from the key");
-  InstallState state;
+  SetupState state;
   state.windowsFolder = "<os>";  // shown as it is written
   MemoryStream stream(std::move(block));
   SetupReadHooks hooks;

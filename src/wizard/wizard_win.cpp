@@ -1,18 +1,19 @@
 #include <windows.h>
 
-#include "app/fatal.h"
-#include "app/install_state.h"
 #include "engine/folders.h"
 #include "engine/folders_install.h"
+#include "lib/fatal.h"
 #include "lib/folders.h"
 #include "lib/os_version.h"
 #include "lib/os_wow64.h"
 #include "lib/privilege.h"
 #include "lib/version_compare.h"
 #include "payload/language_table.h"
+#include "state/install_state.h"
 #include "ui/message_box.h"
+#include "ui/pages.h"
 #include "ui/progress.h"
-#include "ui/wizard.h"
+#include "wizard/wizard.h"
 
 namespace palisade {
 
@@ -22,12 +23,12 @@ namespace {
 // mode keeps quiet unless setup flags bit 35 is set), then the exit.
 [[noreturn]] void stop(InstallState& state, const String& text) {
   errorBox(state, text);
-  exit(1);
+  orderlyExit(1);
 }
 
 void checkSystem(InstallState& state) {
   if (state.setupFlag(48) && !runsOn64BitWindows()) {
-    if (state.automaticMode) exit(1);
+    if (state.automaticMode) orderlyExit(1);
     stop(state, languageString(state, 81));
   }
   if (systemBit() & state.setup.excludedSystems)
@@ -36,7 +37,7 @@ void checkSystem(InstallState& state) {
   if (requirement == 1 && !isAdministrator(true)) stop(state, languageString(state, 77));
   if ((requirement == 2 || requirement == 3) && !isAdministrator(true)) {
     String caption = languageString(state, 20);
-    if (!askOkCancel(state, languageString(state, 78), &caption)) exit(1);
+    if (!askOkCancel(state, languageString(state, 78), &caption)) orderlyExit(1);
   }
   if (state.setupFlag(16)) {
     String message;
@@ -74,7 +75,7 @@ void askAboutPreviousInstallation(InstallState& state) {
     const String& warnBelow = state.setup.warnBelowVersion;
     if (warnBelow.empty() || compareVersions(previous, warnBelow) < 0) {
       String warnCaption = languageString(state, 20);
-      if (!askOkCancel(state, languageString(state, 72), &warnCaption)) exit(1);
+      if (!askOkCancel(state, languageString(state, 72), &warnCaption)) orderlyExit(1);
     }
   }
 }
@@ -108,17 +109,5 @@ void runWizard(InstallState& state) {
   setUninstallDataFolder(state);
   openProgressPage(state);
 }
-
-// The page dialogs are not built yet: the progress page and the summary
-// page are left out, and the run works without them.
-void openProgressPage(InstallState&) {}
-
-void closeProgressPage(InstallState& state) {
-  if (state.progressDialog) DestroyWindow(static_cast<HWND>(state.progressDialog));
-  state.progressDialog = nullptr;
-  state.progressBar = nullptr;
-}
-
-void showSummaryPage(InstallState&) {}
 
 }  // namespace palisade

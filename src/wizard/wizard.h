@@ -1,5 +1,4 @@
-// The wizard's page sequence before the installation, and the pages the
-// installation run opens and closes.
+// The wizard's page sequence before the installation.
 #pragma once
 
 namespace palisade {
@@ -12,10 +11,6 @@ struct InstallState;
 // previous installation, the installation and start-menu folders, and the
 // progress page. Returns only when the installation may begin.
 void runWizard(InstallState& state);
-
-void openProgressPage(InstallState& state);
-void closeProgressPage(InstallState& state);
-void showSummaryPage(InstallState& state);
 #endif
 
 }  // namespace palisade

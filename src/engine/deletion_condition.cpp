@@ -1,4 +1,4 @@
-#include "reboot/deletion_condition.h"
+#include "engine/deletion_condition.h"
 
 namespace palisade {
 

@@ -1,41 +1,37 @@
-#include "app/fatal.h"
+#include "lib/fatal.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "app/install_state.h"
-
 namespace palisade {
 
 namespace {
 
 constexpr size_t kMaxFatalText = 4095;
+constexpr int kExitPhases = 3;
 
 std::vector<FatalHook>& hooks() {
   static std::vector<FatalHook> list;
   return list;
 }
-std::vector<ExitStep>& exitSteps() {
-  static std::vector<ExitStep> list;
-  return list;
+std::vector<ExitStep>& exitSteps(ExitPhase phase) {
+  static std::vector<ExitStep> lists[kExitPhases];
+  return lists[static_cast<int>(phase)];
 }
 FatalCallback gCallback = nullptr;
 std::atomic<bool> gFatalShown{false};
-InstallState* gExitState = nullptr;
 
 }  // namespace
 
 void addFatalHook(FatalHook hook) { hooks().push_back(hook); }
 void setFatalCallback(FatalCallback callback) { gCallback = callback; }
-void setExitState(InstallState* state) { gExitState = state; }
-InstallState* exitState() { return gExitState; }
-void addExitStep(ExitStep step) { exitSteps().push_back(step); }
+void addExitStep(ExitPhase phase, ExitStep step) { exitSteps(phase).push_back(std::move(step)); }
 
 void runExitSteps() {
-  if (!gExitState) return;
-  for (ExitStep step : exitSteps()) step(*gExitState);
+  for (ExitPhase phase : {ExitPhase::Windows, ExitPhase::Stages, ExitPhase::System})
+    for (const ExitStep& step : exitSteps(phase)) step();
 }
 
 void fatalStopText(const String& message) {
@@ -45,9 +41,9 @@ void fatalStopText(const String& message) {
   if (gCallback) {
     gCallback(text);  // the installer's callback shows the box and exits
   } else {
-    libraryFatalDisplay(text, gExitState ? gExitState->productFamily : String("Palisade Setup"));
+    libraryFatalDisplay(text);
   }
-  exit(1);
+  orderlyExit(1);
 }
 
 void fatalStop(const char* fmt, ...) {
@@ -61,10 +57,10 @@ void fatalStop(const char* fmt, ...) {
 #ifndef _WIN32
 // Host builds (the builder, unit tests) have no windows to close.
 void terminateNow(int code) { std::_Exit(code); }
-void libraryFatalDisplay(const String& text, const String& productFamily) {
-  std::fprintf(stderr, "FATAL ERROR - %s\n%s\n", productFamily.c_str(), text.c_str());
+void libraryFatalDisplay(const String& text) {
+  std::fprintf(stderr, "FATAL ERROR - %s\n%s\n", kProductFamily, text.c_str());
 }
-void exit(int code) {
+void orderlyExit(int code) {
   runExitSteps();
   std::fflush(nullptr);
   std::_Exit(code);

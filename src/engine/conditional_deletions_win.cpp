@@ -2,14 +2,15 @@
 // by the installer before its files and by the uninstaller after its own.
 #include <windows.h>
 
-#include "engine/stage_log.h"
+#include "engine/conditional_deletions.h"
+#include "engine/deletion_condition.h"
 #include "engine/variables.h"
 #include "lib/file_ops.h"
 #include "lib/file_times.h"
 #include "lib/system_error.h"
 #include "payload/corrupt.h"
-#include "reboot/deletion_condition.h"
 #include "reboot/pending.h"
+#include "state/stage_log.h"
 
 namespace palisade {
 

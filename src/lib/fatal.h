@@ -1,11 +1,16 @@
 // The fatal stop and the orderly exit, shared by every part of the program.
+// Both live at the bottom of the layers: the parts above register what the
+// exit must tear down, and the installer registers how a fatal text is shown.
 #pragma once
+
+#include <functional>
 
 #include "lib/text.h"
 
 namespace palisade {
 
-struct InstallState;
+// The product family that names the program in captions and library texts.
+inline constexpr const char* kProductFamily = "Palisade Setup";
 
 using FatalHook = void (*)();
 using FatalCallback = void (*)(const String& text);
@@ -24,25 +29,23 @@ void setFatalCallback(FatalCallback callback);
 #define PALISADE_INTERNAL_FATAL() \
   ::palisade::fatalStop("Internal Fatal Error\r\nModule: %s\r\nLine: %d", __FILE__, __LINE__)
 
-// The orderly exit: closes the windows, the stage log, waits for the
-// notification thread, withdraws the firewall authorization, uninitializes
-// OLE and ends the process with `code`.
-[[noreturn]] void exit(int code);
-
-// The state the orderly exit tears down; set once at start-up.
-void setExitState(InstallState* state);
-InstallState* exitState();
-
-// Teardown steps that later stages register (stage log, notification thread,
-// firewall authorization). They run in registration order inside exit().
-using ExitStep = void (*)(InstallState& state);
-void addExitStep(ExitStep step);
+// What the orderly exit tears down, in phase order and, within a phase, in
+// registration order: the windows first, then what the stages opened (the
+// stage log, the notification thread, the firewall authorization), then the
+// system services the process initialised (OLE).
+enum class ExitPhase { Windows, Stages, System };
+using ExitStep = std::function<void()>;
+void addExitStep(ExitPhase phase, ExitStep step);
 void runExitSteps();
+
+// The orderly exit: runs the exit steps once and ends the process with
+// `code`. Named apart from the C library's exit, which skips every step.
+[[noreturn]] void orderlyExit(int code);
 
 // Ends the process at once, without any teardown.
 [[noreturn]] void terminateNow(int code);
 
 // The library's own fatal display, used when no callback is registered.
-void libraryFatalDisplay(const String& text, const String& productFamily);
+void libraryFatalDisplay(const String& text);
 
 }  // namespace palisade

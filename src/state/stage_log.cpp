@@ -1,4 +1,4 @@
-#include "engine/stage_log.h"
+#include "state/stage_log.h"
 
 namespace palisade {
 

@@ -1,4 +1,4 @@
-#include "reboot/file_spec.h"
+#include "engine/file_spec.h"
 
 #include "lib/path.h"
 

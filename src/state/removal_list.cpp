@@ -1,4 +1,4 @@
-#include "uninstall/removal_list.h"
+#include "state/removal_list.h"
 
 namespace palisade {
 

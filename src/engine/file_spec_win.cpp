@@ -2,9 +2,10 @@
 // against the file system.
 #include <windows.h>
 
+#include "engine/conditional_deletions.h"
+#include "engine/file_spec.h"
 #include "engine/variables.h"
 #include "lib/path.h"
-#include "reboot/file_spec.h"
 #include "reboot/pending.h"
 
 namespace palisade {

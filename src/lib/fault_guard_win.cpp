@@ -3,7 +3,7 @@
 // thread's context to a function that jumps back to the guard's start with
 // __builtin_longjmp. The jump runs as ordinary code on the faulting stack, so
 // no unwinding through the system's exception dispatcher is needed.
-#include "crash/fault_guard.h"
+#include "lib/fault_guard.h"
 
 #include <windows.h>
 

@@ -29,7 +29,7 @@
 
 #include "lib/text.h"
 #include "payload/setup_data.h"
-#include "uninstall/removal_list.h"
+#include "state/removal_list.h"
 
 namespace palisade {
 

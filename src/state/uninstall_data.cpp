@@ -1,11 +1,11 @@
-#include "uninstall/uninstall_data.h"
+#include "state/uninstall_data.h"
 
 #include <climits>
 
-#include "app/install_state.h"
 #include "lib/csv_record.h"
 #include "lib/path.h"
 #include "payload/language_table.h"
+#include "state/install_state.h"
 
 namespace palisade {
 

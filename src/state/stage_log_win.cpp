@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "engine/stage_log.h"
 #include "lib/file.h"
 #include "lib/file_ops.h"
+#include "state/stage_log.h"
 
 namespace palisade {
 
