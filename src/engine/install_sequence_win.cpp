@@ -5,6 +5,7 @@
 #include "engine/folders.h"
 #include "engine/folders_install.h"
 #include "engine/install_log.h"
+#include "engine/install_rules.h"
 #include "engine/install_sequence.h"
 #include "engine/process_launcher.h"
 #include "engine/stages.h"
@@ -75,16 +76,6 @@ void writeUninstallData(InstallState& state) {
       format("%s %s\r\n%s\r\n\r\n", languageString(state, 31).c_str(), path.c_str(), systemErrorText(error).c_str());
 }
 
-const String& notificationAddress(const InstallState& state) {
-  switch (state.installKind) {
-    case InstallState::InstallKind::Upgrade: return state.setup.webAddressAfterUpgrade;
-    case InstallState::InstallKind::Downgrade: return state.setup.webAddressAfterDowngrade;
-    case InstallState::InstallKind::Reinstallation: return state.setup.webAddressAfterReinstallation;
-    case InstallState::InstallKind::New: break;
-  }
-  return state.setup.webAddressAfterInstallation;
-}
-
 // Opens a summary document with the shell's default verb: variables
 // expanded, resolved against the installation folder.
 void openDocument(InstallState& state, const String& document) {
@@ -149,11 +140,7 @@ void runInstallation(InstallState& state, File& ownFile) {
   dropRegistrationOnRemovableMedia(state);
 
   // 6. to 8. Batches before the files.
-  runBatch(state, BatchKind::PreInstallation);
-  if (state.installKind == InstallState::InstallKind::Upgrade) runBatch(state, BatchKind::Upgrade);
-  if (state.previousInstallationFound &&
-      (state.installKind == InstallState::InstallKind::Reinstallation || !state.setupOption(0)))
-    runBatch(state, BatchKind::Reinstallation);
+  for (BatchKind batch : batchesBeforeFiles(state)) runBatch(state, batch);
 
   // 9. to 12. Archive check, conditional deletions and the files.
   setStatus(state, 8);
@@ -209,13 +196,14 @@ void runInstallation(InstallState& state, File& ownFile) {
   writeInstallationLog(state, state.previousInstallationFound, true);
 
   // 30. The restart question.
-  if (state.setupFlag(14)) {
-    if (!state.automaticMode || state.setupFlag(41)) {
+  switch (restartAtEnd(state)) {
+    case RestartAtEnd::None: break;
+    case RestartAtEnd::Ask: {
       String caption = languageString(state, 20);
       state.restartWanted = askYesNo(state, languageString(state, 37), &caption);
-    } else {
-      state.restartWanted = true;
+      break;
     }
+    case RestartAtEnd::Restart: state.restartWanted = true; break;
   }
 
   // 31. to 33.

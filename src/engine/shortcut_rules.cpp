@@ -1,6 +1,7 @@
 #include "engine/shortcut_rules.h"
 
 #include "lib/drives.h"
+#include "lib/path.h"
 
 namespace palisade {
 
@@ -141,6 +142,32 @@ bool isRootShortcutDrive(DriveBus bus, uint32_t driveTypeBits, char driveLetter)
   if (bus == DriveBus::Other) return false;
   const char letter = toUpperAscii(driveLetter);
   return (driveTypeBits & DriveBit::Removable) && letter != 'A' && letter != 'B';
+}
+
+LinkOutcome linkOutcome(LinkPlace place, std::string_view caption, const String& path, const String& second,
+                        bool permanent) {
+  const char* label = "";
+  switch (place) {
+    case LinkPlace::Desktop: label = "Desktop Shortcut"; break;
+    case LinkPlace::DesktopFolder: label = "Desktop Folder Shortcut"; break;
+    case LinkPlace::StartMenu: label = "Start Menu Shortcut"; break;
+    case LinkPlace::Startup: label = "Startup Shortcut"; break;
+    case LinkPlace::Folder: label = "Shortcut"; break;
+  }
+  LinkOutcome outcome;
+  outcome.logLine = String(label) + "(" + String(caption) + ") >>> " + path + "\r\n";
+  if (permanent) return outcome;
+
+  const bool subfolder = caption.find('\\') != std::string_view::npos;
+  const bool folders = place == LinkPlace::Folder || (subfolder && place != LinkPlace::Startup);
+  std::vector<String> links = {path};
+  if (place == LinkPlace::StartMenu) links.push_back(second);
+  for (const String& link : links)
+    if (!link.empty()) outcome.removals.push_back({link, RemovalKind::File});
+  if (folders)
+    for (const String& link : links)
+      if (!link.empty()) outcome.removals.push_back({folderOf(link), RemovalKind::Folder});
+  return outcome;
 }
 
 }  // namespace palisade

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/text.h"
+#include "state/removal_list.h"
 
 namespace palisade {
 
@@ -56,6 +57,29 @@ std::vector<String> documentCopyNames(const std::vector<String>& texts, const ch
 // bitmap file: the 14-byte file header in front. The offset of the rows is
 // taken from the bitmap's header and kept within the file.
 String bitmapFileImage(std::string_view dib);
+
+// The places where one shortcut entry puts a link, in the order the stage
+// makes them.
+enum class LinkPlace { Desktop, DesktopFolder, StartMenu, Startup, Folder };
+
+struct LinkRemoval {
+  String path;
+  RemovalKind kind;
+  bool operator==(const LinkRemoval&) const = default;
+};
+
+// What the stage logs and records once a link is made.
+struct LinkOutcome {
+  String logLine;                     // "<place> Shortcut(<caption>) >>> <path>" for the detailed log
+  std::vector<LinkRemoval> removals;  // removal-list lines, in order
+};
+
+// The outcome of a link made at `place` under `path` (`second` is the start
+// menu's second link, empty when there is none). The removal list gets the
+// link files, and their folders when the caption names a subfolder (a given
+// folder always); a permanent entry records nothing.
+LinkOutcome linkOutcome(LinkPlace place, std::string_view caption, const String& path, const String& second,
+                        bool permanent);
 
 // What a drive says about its bus.
 enum class DriveBus { Usb, Other, Unknown };

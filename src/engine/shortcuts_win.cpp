@@ -44,8 +44,6 @@ void removeLater(InstallState& state, const String& path, RemovalKind kind) {
   if (!path.empty()) state.uninstall.removalList.add(path, kind);
 }
 
-bool hasSubfolder(const String& caption) { return caption.find('\\') != String::npos; }
-
 bool writeBytes(const String& path, const String& bytes) {
   File file;
   if (file.open(path, OpenFlag::CreateOrTruncate | OpenFlag::NoRead) != 0) return false;
@@ -97,6 +95,20 @@ void makeDesktopFolder(ShortcutRun& run) {
   addAttributes(iniPath, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 }
 
+// A link of an entry was made, or not: the failure summary, or the detailed
+// log and the removal list.
+void linkResult(ShortcutRun& run, LinkPlace place, bool made, const Shortcut& entry, const String& path,
+                const String& second = String()) {
+  InstallState& state = run.state;
+  if (!made) {
+    linkFailed(state, path);
+    return;
+  }
+  const LinkOutcome outcome = linkOutcome(place, entry.caption, path, second, entry.permanent);
+  if (run.verbose) state.stageLog.append(outcome.logLine);
+  for (const LinkRemoval& removal : outcome.removals) removeLater(state, removal.path, removal.kind);
+}
+
 void makeEntryLinks(ShortcutRun& run, Shortcut entry) {
   InstallState& state = run.state;
   expandVariables(state, entry.arguments);
@@ -111,27 +123,17 @@ void makeEntryLinks(ShortcutRun& run, Shortcut entry) {
   const String icon = entry.icon.empty() ? String() : resolveFolderAgainst(entry.icon, state.uninstallDataFolder);
   const int flags = linkShowFlags(state.setup.shortcutMode, entry.showMode);
   const String& caption = entry.caption;
-  const bool recorded = !entry.permanent;
-  const bool subfolder = hasSubfolder(caption);
   String path;
 
   if (entry.desktop) {
-    bool made;
     if (state.setup.desktopFolderName.empty()) {
-      made = makeDesktopLink(caption, entry.target, entry.arguments, workingFolder, icon, flags, path);
-      if (made && run.verbose) state.stageLog.appendf("Desktop Shortcut(%s) >>> %s\r\n", caption.c_str(), path.c_str());
+      const bool made = makeDesktopLink(caption, entry.target, entry.arguments, workingFolder, icon, flags, path);
+      linkResult(run, LinkPlace::Desktop, made, entry, path);
     } else {
       if (!run.desktopFolderTried) makeDesktopFolder(run);
-      made = makeLink(entry.target, joinPath(run.desktopFolder, caption), entry.arguments, workingFolder, icon, flags,
-                      path);
-      if (made && run.verbose)
-        state.stageLog.appendf("Desktop Folder Shortcut(%s) >>> %s\r\n", caption.c_str(), path.c_str());
-    }
-    if (!made) {
-      linkFailed(state, path);
-    } else if (recorded) {
-      removeLater(state, path, RemovalKind::File);
-      if (subfolder) removeLater(state, folderOf(path), RemovalKind::Folder);
+      const bool made = makeLink(entry.target, joinPath(run.desktopFolder, caption), entry.arguments, workingFolder,
+                                 icon, flags, path);
+      linkResult(run, LinkPlace::DesktopFolder, made, entry, path);
     }
   }
 
@@ -139,43 +141,22 @@ void makeEntryLinks(ShortcutRun& run, Shortcut entry) {
     String second;
     const bool made = makeStartMenuLink(joinPath(state.setup.startMenuFolder, caption), entry.target, entry.arguments,
                                         workingFolder, icon, flags, path, second);
-    if (!made) {
-      linkFailed(state, path);
-    } else {
-      if (run.verbose) state.stageLog.appendf("Start Menu Shortcut(%s) >>> %s\r\n", caption.c_str(), path.c_str());
-      if (recorded) {
-        removeLater(state, path, RemovalKind::File);
-        removeLater(state, second, RemovalKind::File);
-        if (subfolder) {
-          removeLater(state, folderOf(path), RemovalKind::Folder);
-          if (!second.empty()) removeLater(state, folderOf(second), RemovalKind::Folder);
-        }
-      }
-    }
+    linkResult(run, LinkPlace::StartMenu, made, entry, path, second);
   }
 
   if (entry.startup) {
     const String startup = (flags & LinkFlag::AllUsers) ? startupAllDir() : startupDir();
-    if (!makeLink(entry.target, joinPath(startup, caption), entry.arguments, workingFolder, icon, flags, path)) {
-      linkFailed(state, path);
-    } else {
-      if (run.verbose) state.stageLog.appendf("Startup Shortcut(%s) >>> %s\r\n", caption.c_str(), path.c_str());
-      if (recorded) removeLater(state, path, RemovalKind::File);
-    }
+    const bool made =
+        makeLink(entry.target, joinPath(startup, caption), entry.arguments, workingFolder, icon, flags, path);
+    linkResult(run, LinkPlace::Startup, made, entry, path);
   }
 
   if (!entry.folder.empty()) {
     String folder = entry.folder;
     expandVariables(state, folder);
-    if (!makeLink(entry.target, joinPath(folder, caption), entry.arguments, workingFolder, icon, flags, path)) {
-      linkFailed(state, path);
-    } else {
-      if (run.verbose) state.stageLog.appendf("Shortcut(%s) >>> %s\r\n", caption.c_str(), path.c_str());
-      if (recorded) {
-        removeLater(state, path, RemovalKind::File);
-        removeLater(state, folderOf(path), RemovalKind::Folder);
-      }
-    }
+    const bool made =
+        makeLink(entry.target, joinPath(folder, caption), entry.arguments, workingFolder, icon, flags, path);
+    linkResult(run, LinkPlace::Folder, made, entry, path);
   }
 }
 

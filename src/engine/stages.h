@@ -9,11 +9,7 @@
 
 namespace palisade {
 
-#ifdef _WIN32
-struct ArchiveSession;
-struct FileRecord;
-
-// ---- Batches (engine/batch) ----
+// The batches of the installation and of the uninstaller.
 enum class BatchKind {
   PreInstallation,   // the setup data's batch and /b1
   Upgrade,
@@ -23,6 +19,12 @@ enum class BatchKind {
   FirstUninstall,
   SecondUninstall,
 };
+
+#ifdef _WIN32
+struct ArchiveSession;
+struct FileRecord;
+
+// ---- Batches (engine/batch) ----
 // Runs the batch of `kind` with its own hide and capture bits; an empty
 // batch runs nothing.
 void runBatch(InstallState& state, BatchKind kind);

@@ -14,6 +14,7 @@
 #include "ui/pages.h"
 #include "ui/progress.h"
 #include "wizard/wizard.h"
+#include "wizard/wizard_rules.h"
 
 namespace palisade {
 
@@ -33,11 +34,17 @@ void checkSystem(InstallState& state) {
   }
   if (systemBit() & state.setup.excludedSystems)
     stop(state, fillTextArgument(languageString(state, 61), systemName(3)));
-  const uint8_t requirement = state.setup.administratorRequirement;
-  if (requirement == 1 && !isAdministrator(true)) stop(state, languageString(state, 77));
-  if ((requirement == 2 || requirement == 3) && !isAdministrator(true)) {
-    String caption = languageString(state, 20);
-    if (!askOkCancel(state, languageString(state, 78), &caption)) orderlyExit(1);
+  switch (administratorRule(state.setup.administratorRequirement)) {
+    case AdministratorRule::None: break;
+    case AdministratorRule::Required:
+      if (!isAdministrator(true)) stop(state, languageString(state, 77));
+      break;
+    case AdministratorRule::Recommended:
+      if (!isAdministrator(true)) {
+        String caption = languageString(state, 20);
+        if (!askOkCancel(state, languageString(state, 78), &caption)) orderlyExit(1);
+      }
+      break;
   }
   if (state.setupFlag(16)) {
     String message;
@@ -56,27 +63,16 @@ void checkSystem(InstallState& state) {
 // compares the two versions, it records which kind of installation this is;
 // otherwise (automatic mode among others) the kind stays unrecorded.
 void askAboutPreviousInstallation(InstallState& state) {
-  if (state.automaticMode || state.setupFlag(28)) return;
-  const String& previous = state.oldVersion;
-  const String& current = state.setup.productVersion;
-  const bool compared = state.setupFlag(36) && !isBlankText(previous) && !isBlankText(current);
-  const int comparison = compared ? compareVersions(previous, current) : 0;
-  if (compared) {
-    state.installKind = comparison == 0  ? InstallState::InstallKind::Reinstallation
-                        : comparison < 0 ? InstallState::InstallKind::Upgrade
-                                         : InstallState::InstallKind::Downgrade;
-  }
-  const int line = !compared ? 3 : comparison == 0 ? 4 : comparison < 0 ? 5 : 6;
-  String question = languageString(state, line) + "\r\n" + state.previousInstallLocation + "\r\n\r\n" +
-                    languageString(state, 7);
+  const PreviousInstallationQuestion question = previousInstallationQuestion(state);
+  if (!question.asked) return;
+  if (question.compared) state.installKind = question.kind;
+  String text = languageString(state, question.firstLine) + "\r\n" + state.previousInstallLocation + "\r\n\r\n" +
+                languageString(state, 7);
   String caption = languageString(state, 2);
-  if (!askYesNo(state, question, &caption)) abortInstallation(state);
-  if (state.setupFlag(44) && !previous.empty()) {
-    const String& warnBelow = state.setup.warnBelowVersion;
-    if (warnBelow.empty() || compareVersions(previous, warnBelow) < 0) {
-      String warnCaption = languageString(state, 20);
-      if (!askOkCancel(state, languageString(state, 72), &warnCaption)) orderlyExit(1);
-    }
+  if (!askYesNo(state, text, &caption)) abortInstallation(state);
+  if (warnsBelowVersion(state)) {
+    String warnCaption = languageString(state, 20);
+    if (!askOkCancel(state, languageString(state, 72), &warnCaption)) orderlyExit(1);
   }
 }
 

@@ -179,5 +179,48 @@ TEST(ShortcutRules, RootShortcutDrives) {
   }
 }
 
+TEST(ShortcutRules, LinkOutcomeLogsAndRecordsByPlace) {
+  using K = RemovalKind;
+  struct Case {
+    LinkPlace place;
+    const char* caption;
+    const char* path;
+    const char* second;
+    bool permanent;
+    const char* logLine;
+    std::vector<LinkRemoval> removals;
+  };
+  const Case cases[] = {
+      {LinkPlace::Desktop, "Tool", "D:\\Tool.lnk", "", false, "Desktop Shortcut(Tool) >>> D:\\Tool.lnk\r\n",
+       {{"D:\\Tool.lnk", K::File}}},
+      {LinkPlace::Desktop, "Sub\\Tool", "D:\\Sub\\Tool.lnk", "", false,
+       "Desktop Shortcut(Sub\\Tool) >>> D:\\Sub\\Tool.lnk\r\n", {{"D:\\Sub\\Tool.lnk", K::File}, {"D:\\Sub", K::Folder}}},
+      {LinkPlace::DesktopFolder, "Sub\\Tool", "F:\\Sub\\Tool.lnk", "", false,
+       "Desktop Folder Shortcut(Sub\\Tool) >>> F:\\Sub\\Tool.lnk\r\n",
+       {{"F:\\Sub\\Tool.lnk", K::File}, {"F:\\Sub", K::Folder}}},
+      // The start menu's second link and both folders, files first.
+      {LinkPlace::StartMenu, "Sub\\Tool", "S:\\P\\Sub\\Tool.lnk", "A:\\P\\Sub\\Tool.lnk", false,
+       "Start Menu Shortcut(Sub\\Tool) >>> S:\\P\\Sub\\Tool.lnk\r\n",
+       {{"S:\\P\\Sub\\Tool.lnk", K::File}, {"A:\\P\\Sub\\Tool.lnk", K::File}, {"S:\\P\\Sub", K::Folder},
+        {"A:\\P\\Sub", K::Folder}}},
+      {LinkPlace::StartMenu, "Tool", "S:\\P\\Tool.lnk", "", false, "Start Menu Shortcut(Tool) >>> S:\\P\\Tool.lnk\r\n",
+       {{"S:\\P\\Tool.lnk", K::File}}},
+      // Startup never records its folder, a given folder always does.
+      {LinkPlace::Startup, "Sub\\Tool", "U:\\Sub\\Tool.lnk", "", false,
+       "Startup Shortcut(Sub\\Tool) >>> U:\\Sub\\Tool.lnk\r\n", {{"U:\\Sub\\Tool.lnk", K::File}}},
+      {LinkPlace::Folder, "Tool", "G:\\Links\\Tool.lnk", "", false, "Shortcut(Tool) >>> G:\\Links\\Tool.lnk\r\n",
+       {{"G:\\Links\\Tool.lnk", K::File}, {"G:\\Links", K::Folder}}},
+      // A permanent entry is logged and never removed.
+      {LinkPlace::Folder, "Tool", "G:\\Links\\Tool.lnk", "", true, "Shortcut(Tool) >>> G:\\Links\\Tool.lnk\r\n", {}},
+      {LinkPlace::StartMenu, "Sub\\Tool", "S:\\P\\Sub\\Tool.lnk", "A:\\x.lnk", true,
+       "Start Menu Shortcut(Sub\\Tool) >>> S:\\P\\Sub\\Tool.lnk\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    const LinkOutcome outcome = linkOutcome(c.place, c.caption, c.path, c.second, c.permanent);
+    EXPECT_EQ(outcome.logLine, c.logLine) << c.path;
+    EXPECT_EQ(outcome.removals, c.removals) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace palisade

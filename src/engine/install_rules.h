@@ -1,0 +1,32 @@
+// The decisions of the installation run that need no system: which batches
+// run before the files, which address is asked for at the end, and what the
+// run does about a restart. Portable; engine/install_sequence_win.cpp acts
+// on the answers.
+#pragma once
+
+#include <vector>
+
+#include "engine/stages.h"
+#include "state/install_state.h"
+
+namespace palisade {
+
+// The batches before the files, in order: the pre-installation batch always;
+// the upgrade batch when the previous-installation question found an older
+// version; the reinstallation batch over a previous installation when the
+// question found the same version, or for any version unless setup options
+// bit 0 limits it to the same one.
+std::vector<BatchKind> batchesBeforeFiles(const InstallState& state);
+
+// The notification address of the kind of installation that the
+// previous-installation question recorded (a new installation's when it
+// compared nothing); empty when the product gives none.
+const String& notificationAddress(const InstallState& state);
+
+// The end of a run that set setup flags bit 14 (a restart is needed): the
+// question, or in automatic mode the restart without one unless setup flags
+// bit 41 asks anyway.
+enum class RestartAtEnd { None, Ask, Restart };
+RestartAtEnd restartAtEnd(const InstallState& state);
+
+}  // namespace palisade

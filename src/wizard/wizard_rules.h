@@ -1,0 +1,36 @@
+// The decisions of the wizard's checks that need no system: the
+// administrator rule, the previous-installation question and the warning
+// below a version. Portable; wizard/wizard_win.cpp asks the system and acts.
+#pragma once
+
+#include <cstdint>
+
+#include "state/install_state.h"
+
+namespace palisade {
+
+// The setup data's administrator requirement: 1 stops a user without the
+// rights, 2 and 3 ask whether to go on; anything else asks nothing.
+enum class AdministratorRule { None, Required, Recommended };
+AdministratorRule administratorRule(uint8_t requirement);
+
+// The question before installing over a previous installation. It is not
+// asked in automatic mode or with setup flags bit 28. With setup flags bit
+// 36 and two versions that are not blank, the versions are compared: the
+// kind of installation is then recorded and the first line tells same,
+// upgrade or downgrade; otherwise the kind stays New and the first line is
+// the general one.
+struct PreviousInstallationQuestion {
+  bool asked = false;
+  bool compared = false;
+  InstallState::InstallKind kind = InstallState::InstallKind::New;
+  int firstLine = 3;  // language string of the first line
+};
+PreviousInstallationQuestion previousInstallationQuestion(const InstallState& state);
+
+// After a yes, with setup flags bit 44 and a previous version: the warning
+// is asked when the product names no version to warn below, or the
+// previous version is below it.
+bool warnsBelowVersion(const InstallState& state);
+
+}  // namespace palisade

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "engine/install_rules.h"
+
+namespace palisade {
+namespace {
+
+using Kind = InstallState::InstallKind;
+
+TEST(InstallRules, BatchesBeforeTheFiles) {
+  using B = BatchKind;
+  struct Case {
+    Kind kind;
+    bool previousFound;
+    bool sameVersionOnly;  // setup options bit 0
+    std::vector<BatchKind> batches;
+  };
+  const Case cases[] = {
+      {Kind::New, false, false, {B::PreInstallation}},
+      // Over a previous installation the reinstallation batch runs for any
+      // version, unless it is limited to the same one.
+      {Kind::New, true, false, {B::PreInstallation, B::Reinstallation}},
+      {Kind::New, true, true, {B::PreInstallation}},
+      {Kind::Reinstallation, true, true, {B::PreInstallation, B::Reinstallation}},
+      {Kind::Upgrade, true, false, {B::PreInstallation, B::Upgrade, B::Reinstallation}},
+      {Kind::Upgrade, true, true, {B::PreInstallation, B::Upgrade}},
+      {Kind::Downgrade, true, true, {B::PreInstallation}},
+      // Without a previous installation found, no reinstallation batch.
+      {Kind::Reinstallation, false, false, {B::PreInstallation}},
+  };
+  for (const Case& c : cases) {
+    InstallState state;
+    state.installKind = c.kind;
+    state.previousInstallationFound = c.previousFound;
+    state.setupOptions = c.sameVersionOnly ? 1u : 0u;
+    EXPECT_EQ(batchesBeforeFiles(state), c.batches)
+        << static_cast<int>(c.kind) << " " << c.previousFound << " " << c.sameVersionOnly;
+  }
+}
+
+TEST(InstallRules, NotificationAddressFollowsTheRecordedKind) {
+  InstallState state;
+  state.setup.webAddressAfterInstallation = "new";
+  state.setup.webAddressAfterUpgrade = "up";
+  state.setup.webAddressAfterDowngrade = "down";
+  state.setup.webAddressAfterReinstallation = "again";
+  const std::pair<Kind, const char*> cases[] = {
+      {Kind::New, "new"}, {Kind::Upgrade, "up"}, {Kind::Downgrade, "down"}, {Kind::Reinstallation, "again"}};
+  for (const auto& [kind, address] : cases) {
+    state.installKind = kind;
+    EXPECT_EQ(notificationAddress(state), address);
+  }
+}
+
+TEST(InstallRules, RestartAtTheEnd) {
+  struct Case {
+    bool restartNeeded;  // setup flags bit 14
+    bool automatic;
+    bool askInAutomatic;  // setup flags bit 41
+    RestartAtEnd answer;
+  };
+  const Case cases[] = {
+      {false, false, false, RestartAtEnd::None},  {false, true, true, RestartAtEnd::None},
+      {true, false, false, RestartAtEnd::Ask},    {true, false, true, RestartAtEnd::Ask},
+      {true, true, false, RestartAtEnd::Restart}, {true, true, true, RestartAtEnd::Ask},
+  };
+  for (const Case& c : cases) {
+    InstallState state;
+    state.setupFlags = (c.restartNeeded ? uint64_t{1} << 14 : 0) | (c.askInAutomatic ? uint64_t{1} << 41 : 0);
+    state.automaticMode = c.automatic;
+    EXPECT_EQ(restartAtEnd(state), c.answer) << c.restartNeeded << c.automatic << c.askInAutomatic;
+  }
+}
+
+}  // namespace
+}  // namespace palisade

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "wizard/wizard_rules.h"
+
+namespace palisade {
+namespace {
+
+using Kind = InstallState::InstallKind;
+
+constexpr uint64_t kNoQuestion = uint64_t{1} << 28;
+constexpr uint64_t kCompareVersions = uint64_t{1} << 36;
+constexpr uint64_t kWarnBelow = uint64_t{1} << 44;
+
+TEST(WizardRules, AdministratorRule) {
+  EXPECT_EQ(administratorRule(0), AdministratorRule::None);
+  EXPECT_EQ(administratorRule(1), AdministratorRule::Required);
+  EXPECT_EQ(administratorRule(2), AdministratorRule::Recommended);
+  EXPECT_EQ(administratorRule(3), AdministratorRule::Recommended);
+  EXPECT_EQ(administratorRule(4), AdministratorRule::None);
+}
+
+TEST(WizardRules, PreviousInstallationQuestion) {
+  struct Case {
+    uint64_t flags;
+    bool automatic;
+    const char* previous;
+    const char* current;
+    bool asked, compared;
+    Kind kind;
+    int firstLine;
+  };
+  const Case cases[] = {
+      {kCompareVersions, false, "1.2", "1.2", true, true, Kind::Reinstallation, 4},
+      {kCompareVersions, false, "1.2", "1.10", true, true, Kind::Upgrade, 5},
+      {kCompareVersions, false, "2.0", "1.9.9", true, true, Kind::Downgrade, 6},
+      // Without the comparison, or with a blank version, the general line and no kind.
+      {0, false, "1.0", "2.0", true, false, Kind::New, 3},
+      {kCompareVersions, false, "  ", "2.0", true, false, Kind::New, 3},
+      {kCompareVersions, false, "1.0", "", true, false, Kind::New, 3},
+      // Not asked at all: automatic mode, or the product says so.
+      {kCompareVersions, true, "1.0", "2.0", false, false, Kind::New, 3},
+      {kCompareVersions | kNoQuestion, false, "1.0", "2.0", false, false, Kind::New, 3},
+  };
+  for (const Case& c : cases) {
+    InstallState state;
+    state.setupFlags = c.flags;
+    state.automaticMode = c.automatic;
+    state.oldVersion = c.previous;
+    state.setup.productVersion = c.current;
+    const PreviousInstallationQuestion q = previousInstallationQuestion(state);
+    SCOPED_TRACE(String(c.previous) + " -> " + c.current);
+    EXPECT_EQ(q.asked, c.asked);
+    EXPECT_EQ(q.compared, c.compared);
+    EXPECT_EQ(q.kind, c.kind);
+    EXPECT_EQ(q.firstLine, c.firstLine);
+  }
+}
+
+TEST(WizardRules, WarnsBelowVersion) {
+  struct Case {
+    uint64_t flags;
+    const char* previous;
+    const char* warnBelow;
+    bool warns;
+  };
+  const Case cases[] = {
+      {kWarnBelow, "1.5", "2.0", true},   {kWarnBelow, "2.0", "2.0", false}, {kWarnBelow, "2.1", "2.0", false},
+      {kWarnBelow, "1.0", "", true},      // no version named: any previous one is warned about
+      {kWarnBelow, "", "2.0", false},     // no previous version
+      {0, "1.5", "2.0", false},
+  };
+  for (const Case& c : cases) {
+    InstallState state;
+    state.setupFlags = c.flags;
+    state.oldVersion = c.previous;
+    state.setup.warnBelowVersion = c.warnBelow;
+    EXPECT_EQ(warnsBelowVersion(state), c.warns) << c.previous << " below " << c.warnBelow;
+  }
+}
+
+}  // namespace
+}  // namespace palisade
