@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "lib/find_files.h"
+#include "lib/handle.h"
 #include "lib/path.h"
 
 namespace palisade {
@@ -9,8 +10,8 @@ bool findFiles(const String& pattern, std::vector<FoundFile>& found, const FindF
   std::u16string widePattern = toWidePath(pattern);
   std::u16string wideFolder = toWidePath(folderOf(pattern));
   WIN32_FIND_DATAW data;
-  HANDLE search = FindFirstFileW(wideChars(widePattern), &data);
-  if (search == INVALID_HANDLE_VALUE) {
+  OwnedFind search(FindFirstFileW(wideChars(widePattern), &data));
+  if (!search) {
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
       SetLastError(ERROR_SUCCESS);
@@ -39,9 +40,9 @@ bool findFiles(const String& pattern, std::vector<FoundFile>& found, const FindF
       break;
     }
     if (answer == FindAnswer::Accept) found.push_back(std::move(entry));
-  } while (FindNextFileW(search, &data));
+  } while (FindNextFileW(search.get(), &data));
   DWORD error = stopped ? ERROR_REQUEST_ABORTED : GetLastError();
-  FindClose(search);
+  search.reset();
   if (error == ERROR_NO_MORE_FILES) {
     SetLastError(ERROR_SUCCESS);
     return true;

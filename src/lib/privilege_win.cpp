@@ -2,13 +2,14 @@
 
 #include <vector>
 
+#include "lib/handle.h"
 #include "lib/privilege.h"
 
 namespace palisade {
 
 bool setPrivilege(const char* name, bool enable) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
+  OwnedHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.out())) return false;
   TOKEN_PRIVILEGES privileges{};
   privileges.PrivilegeCount = 1;
   bool ok = LookupPrivilegeValueA(nullptr, name, &privileges.Privileges[0].Luid);
@@ -16,10 +17,9 @@ bool setPrivilege(const char* name, bool enable) {
     privileges.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
     // AdjustTokenPrivileges succeeds with ERROR_NOT_ALL_ASSIGNED when the
     // token does not hold the privilege at all.
-    ok = AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
+    ok = AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr) &&
          GetLastError() == ERROR_SUCCESS;
   }
-  CloseHandle(token);
   return ok;
 }
 
@@ -33,10 +33,11 @@ constexpr DWORD kAccessWrite = 2;
 // list grants access to the Administrators group alone.
 bool grantedToAdministrators(HANDLE token) {
   SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-  PSID administrators = nullptr;
+  OwnedSid sid;
   if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                0, 0, &administrators))
+                                0, 0, sid.out()))
     return false;
+  const PSID administrators = sid.get();
 
   bool granted = false;
   const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(administrators) - sizeof(DWORD);
@@ -58,29 +59,24 @@ bool grantedToAdministrators(HANDLE token) {
                     &status))
       granted = status != FALSE;
   }
-  FreeSid(administrators);
   return granted;
 }
 
 }  // namespace
 
 bool isAdministrator(bool defaultAnswer) {
-  HANDLE token = nullptr;
-  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY | TOKEN_DUPLICATE, TRUE, &token)) {
+  OwnedHandle token;
+  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY | TOKEN_DUPLICATE, TRUE, token.out())) {
     if (GetLastError() != ERROR_NO_TOKEN) return defaultAnswer;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &token)) return defaultAnswer;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, token.out())) return defaultAnswer;
   }
-  const bool answer = isAdministratorToken(token, defaultAnswer);
-  CloseHandle(token);
-  return answer;
+  return isAdministratorToken(token.get(), defaultAnswer);
 }
 
 bool isAdministratorToken(void* token, bool defaultAnswer) {
-  HANDLE impersonation = nullptr;
-  if (!DuplicateToken(token, SecurityImpersonation, &impersonation)) return defaultAnswer;
-  const bool granted = grantedToAdministrators(impersonation);
-  CloseHandle(impersonation);
-  return granted;
+  OwnedHandle impersonation;
+  if (!DuplicateToken(token, SecurityImpersonation, impersonation.out())) return defaultAnswer;
+  return grantedToAdministrators(impersonation.get());
 }
 
 }  // namespace palisade

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "lib/fatal.h"
+#include "lib/handle.h"
 #include "lib/registry.h"
 #include "lib/system_error.h"
 
@@ -66,31 +67,26 @@ LONG deleteOneKey(HKEY parent, const String& name, uint32_t rights) {
 // Deletes `name` below `parent` with everything under it: the subkeys first,
 // depth first, then the key.
 LONG deleteTree(HKEY parent, const String& name, uint32_t rights) {
-  HKEY key = nullptr;
+  OwnedKey key;
   const REGSAM access = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | DELETE | (rights & RegistryRights::Views);
-  LONG result = RegOpenKeyExA(parent, name.c_str(), 0, access, &key);
+  LONG result = RegOpenKeyExA(parent, name.c_str(), 0, access, key.out());
   if (result != ERROR_SUCCESS) return result;
   // Collect the names first: deleting while enumerating shifts the indexes.
   std::vector<String> children;
   char buffer[kKeyNameBuffer];
   for (DWORD index = 0;; ++index) {
     DWORD length = kKeyNameBuffer;
-    result = RegEnumKeyExA(key, index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
+    result = RegEnumKeyExA(key.get(), index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
     if (result == ERROR_NO_MORE_ITEMS) break;
-    if (result != ERROR_SUCCESS) {
-      RegCloseKey(key);
-      return result;
-    }
+    if (result != ERROR_SUCCESS) return result;
     children.emplace_back(buffer, length);
   }
   for (const String& child : children) {
-    result = deleteTree(key, child, rights);
-    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) {
-      RegCloseKey(key);
-      return result;
-    }
+    result = deleteTree(key.get(), child, rights);
+    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) return result;
   }
-  RegCloseKey(key);
+  // The key is closed before it is deleted.
+  key.reset();
   return deleteOneKey(parent, name, rights);
 }
 
@@ -115,13 +111,13 @@ bool RegistryKey::exists(RegistryRoot root, const String& subkey, uint32_t flags
     return false;
   }
   const REGSAM rights = (flags & RegistryExists::ReadOnly) ? RegistryRights::ReadOnly : RegistryRights::All;
-  HKEY key = nullptr;
-  const LONG result = RegOpenKeyExA(rootHandle(root), subkey.c_str(), 0, rights, &key);
+  OwnedKey key;
+  const LONG result = RegOpenKeyExA(rootHandle(root), subkey.c_str(), 0, rights, key.out());
   if (result != ERROR_SUCCESS) {
     SetLastError(result);
     return false;
   }
-  RegCloseKey(key);
+  key.reset();
   SetLastError(ERROR_SUCCESS);
   return true;
 }
@@ -434,14 +430,14 @@ int RegistryKey::deleteKey(const String& name, uint32_t flags) {
   }
   LONG result;
   if (flags & RegistryDelete::OnlyIfEmpty) {
-    HKEY key = nullptr;
+    OwnedKey key;
     result = RegOpenKeyExA(asKey(handle_), name.c_str(), 0, KEY_QUERY_VALUE | (rights_ & RegistryRights::Views),
-                           &key);
+                           key.out());
     if (result == ERROR_SUCCESS) {
       DWORD subkeys = 0, values = 0;
-      result = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+      result = RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
                                 nullptr, nullptr, nullptr);
-      RegCloseKey(key);
+      key.reset();
       if (result == ERROR_SUCCESS && (subkeys != 0 || values != 0)) {
         SetLastError(ERROR_SUCCESS);
         return RegistryDeleteResult::NotEmpty;

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "lib/handle.h"
 #include "lib/os_version.h"
 #include "lib/privilege.h"
 #include "lib/system_exit.h"
@@ -17,15 +18,16 @@ bool recordInsteadOfExit(int kind, const ExitWindowsPlan& plan, uint32_t reason)
   wchar_t path[MAX_PATH];
   DWORD length = GetEnvironmentVariableW(L"PALISADE_TEST_RESTART_RECORD", path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return false;
-  HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  OwnedHandle file(CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   char line[64];
   int size = wsprintfA(line, "%d %lx %lx\r\n", kind, static_cast<unsigned long>(plan.flags),
                        static_cast<unsigned long>(reason));
   DWORD written = 0;
-  WriteFile(file, line, static_cast<DWORD>(size), &written, nullptr);
-  CloseHandle(file);
+  // A failed write leaves the record short, which the test sees; the
+  // request itself is not carried out either way.
+  WriteFile(file.get(), line, static_cast<DWORD>(size), &written, nullptr);
   return true;
 }
 
