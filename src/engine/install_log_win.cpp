@@ -5,6 +5,7 @@
 #include "engine/install_log.h"
 #include "lib/date_format.h"
 #include "lib/file.h"
+#include "lib/handle.h"
 #include "lib/os_version.h"
 #include "lib/path.h"
 #include "payload/language_table.h"
@@ -92,8 +93,8 @@ void openLogForUser(InstallState& state) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Nothing waits for the editor: its handles are let go at once.
+    const OwnedProcess started(process);
   }
 }
 

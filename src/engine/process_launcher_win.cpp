@@ -4,6 +4,7 @@
 
 #include "engine/process_launcher.h"
 #include "lib/folders.h"
+#include "lib/handle.h"
 #include "lib/path.h"
 #include "ui/messages.h"
 
@@ -51,26 +52,25 @@ uint32_t launch(const String& commandLine, uint32_t flags, const String& working
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = settings.showCommand;
-  PROCESS_INFORMATION process{};
+  PROCESS_INFORMATION created{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, settings.inheritHandles ? TRUE : FALSE,
                       settings.creationFlags, nullptr, wideFolder.empty() ? nullptr : wideChars(wideFolder),
-                      &startup, &process)) {
+                      &startup, &created)) {
     if (flags & LaunchFlag::ErrorBox) showStartFailure(commandLine);
     return kLaunchNotStarted;
   }
+  const OwnedProcess process(created);
 
   uint32_t result = kLaunchNoExitCode;
   if (settings.wait) {
     if (settings.pumpMessages) {
-      while (WaitForSingleObject(process.hProcess, kPumpInterval) == WAIT_TIMEOUT) processMessages();
+      while (WaitForSingleObject(process.process.get(), kPumpInterval) == WAIT_TIMEOUT) processMessages();
     } else {
-      WaitForSingleObject(process.hProcess, INFINITE);
+      WaitForSingleObject(process.process.get(), INFINITE);
     }
     DWORD exitCode = 0;
-    if (GetExitCodeProcess(process.hProcess, &exitCode)) result = exitCode;
+    if (GetExitCodeProcess(process.process.get(), &exitCode)) result = exitCode;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   return result;
 }
 

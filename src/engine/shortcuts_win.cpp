@@ -18,6 +18,7 @@
 #include "lib/file.h"
 #include "lib/file_ops.h"
 #include "lib/folders.h"
+#include "lib/handle.h"
 #include "lib/path.h"
 #include "lib/system_error.h"
 #include "payload/language_table.h"
@@ -217,17 +218,16 @@ void makeUninstallerLinks(ShortcutRun& run, bool listWasEmpty, const String& uni
 // Asks the drive which bus it hangs on.
 DriveBus driveBus(char letter) {
   const String device = format("\\\\.\\%c:", letter);
-  HANDLE handle =
-      CreateFileA(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return DriveBus::Unknown;
+  OwnedHandle drive(
+      CreateFileA(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!drive) return DriveBus::Unknown;
   STORAGE_PROPERTY_QUERY query{};
   query.PropertyId = StorageDeviceProperty;
   query.QueryType = PropertyStandardQuery;
   STORAGE_DEVICE_DESCRIPTOR descriptor{};
   DWORD returned = 0;
-  const BOOL asked = DeviceIoControl(handle, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), &descriptor,
+  const BOOL asked = DeviceIoControl(drive.get(), IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), &descriptor,
                                      sizeof(descriptor), &returned, nullptr);
-  CloseHandle(handle);
   if (!asked || returned < offsetof(STORAGE_DEVICE_DESCRIPTOR, BusType) + sizeof(descriptor.BusType))
     return DriveBus::Unknown;
   return descriptor.BusType == BusTypeUsb ? DriveBus::Usb : DriveBus::Other;
