@@ -8,6 +8,7 @@
 #include "engine/shortcut_link.h"
 #include "engine/shortcut_rules.h"
 #include "lib/folders.h"
+#include "lib/handle.h"
 #include "lib/os_version.h"
 #include "lib/path.h"
 
@@ -18,21 +19,20 @@ namespace {
 // The buffer the link's path is converted into for saving, in characters.
 constexpr size_t kSavePathBuffer = 260;
 
-// Releases a COM interface when it goes out of scope.
-template <class Interface>
-struct Held {
-  Interface* pointer = nullptr;
-  ~Held() {
-    if (pointer) pointer->Release();
-  }
-};
-
 // A failed COM call leaves its reason as the last error, so that the
 // failure summary can name it.
 bool succeeded(HRESULT result) {
   if (SUCCEEDED(result)) return true;
   if (GetLastError() == 0) SetLastError(static_cast<DWORD>(result));
   return false;
+}
+
+// One setting of the link object. The last error is cleared first, so that a
+// failure names its own reason and not one left by an earlier call.
+template <class Call>
+bool applySetting(Call call) {
+  SetLastError(0);
+  return succeeded(call());
 }
 
 // Paths in the "|" UTF-8 form cannot pass through the single-byte interface;
@@ -52,32 +52,46 @@ bool makeLink(const String& target, const String& path, const String& arguments,
               const String& icon, int showFlags, String& savedPath) {
   savedPath = withLinkSuffix(path);
   SetLastError(0);
-  Held<IShellLinkA> link;
+  OwnedCom<IShellLinkA> link;
   if (!succeeded(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                  reinterpret_cast<void**>(&link.pointer))))
+                                  reinterpret_cast<void**>(link.out()))))
     return false;
-  Held<IShellLinkW> wideLink;
-  link.pointer->QueryInterface(IID_IShellLinkW, reinterpret_cast<void**>(&wideLink.pointer));
+  // The wide interface is only needed for "|" UTF-8 paths; without it they
+  // go through the single-byte one as they stand.
+  OwnedCom<IShellLinkW> wideLink;
+  link.get()->QueryInterface(IID_IShellLinkW, reinterpret_cast<void**>(wideLink.out()));
 
-  setPathText(link.pointer, wideLink.pointer, target, [](IShellLinkA* l, const char* t) { return l->SetPath(t); },
-              [](IShellLinkW* l, const wchar_t* t) { return l->SetPath(t); });
+  // A setting that the object refuses fails the link: saved without it, the
+  // link would not be the one asked for.
+  IShellLinkA* const ansi = link.get();
+  IShellLinkW* const wide = wideLink.get();
+  if (!applySetting([&] {
+        return setPathText(ansi, wide, target, [](IShellLinkA* l, const char* t) { return l->SetPath(t); },
+                           [](IShellLinkW* l, const wchar_t* t) { return l->SetPath(t); });
+      }))
+    return false;
   const String& iconFile = icon.empty() ? target : icon;
-  setPathText(
-      link.pointer, wideLink.pointer, iconFile, [](IShellLinkA* l, const char* t) { return l->SetIconLocation(t, 0); },
-      [](IShellLinkW* l, const wchar_t* t) { return l->SetIconLocation(t, 0); });
-  if (!arguments.empty()) link.pointer->SetArguments(arguments.c_str());
-  if (showFlags & LinkFlag::Minimized)
-    link.pointer->SetShowCmd(SW_SHOWMINNOACTIVE);
-  else if (showFlags & LinkFlag::Maximized)
-    link.pointer->SetShowCmd(SW_SHOWMAXIMIZED);
+  if (!applySetting([&] {
+        return setPathText(
+            ansi, wide, iconFile, [](IShellLinkA* l, const char* t) { return l->SetIconLocation(t, 0); },
+            [](IShellLinkW* l, const wchar_t* t) { return l->SetIconLocation(t, 0); });
+      }))
+    return false;
+  if (!arguments.empty() && !applySetting([&] { return ansi->SetArguments(arguments.c_str()); })) return false;
+  const int showCommand = (showFlags & LinkFlag::Minimized)   ? SW_SHOWMINNOACTIVE
+                          : (showFlags & LinkFlag::Maximized) ? SW_SHOWMAXIMIZED
+                                                              : 0;
+  if (showCommand && !applySetting([&] { return ansi->SetShowCmd(showCommand); })) return false;
   const String folder = linkWorkingFolder(workingFolder);
-  if (!folder.empty())
-    setPathText(
-        link.pointer, wideLink.pointer, folder, [](IShellLinkA* l, const char* t) { return l->SetWorkingDirectory(t); },
-        [](IShellLinkW* l, const wchar_t* t) { return l->SetWorkingDirectory(t); });
+  if (!folder.empty() && !applySetting([&] {
+        return setPathText(
+            ansi, wide, folder, [](IShellLinkA* l, const char* t) { return l->SetWorkingDirectory(t); },
+            [](IShellLinkW* l, const wchar_t* t) { return l->SetWorkingDirectory(t); });
+      }))
+    return false;
 
-  Held<IPersistFile> file;
-  if (!succeeded(link.pointer->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.pointer))))
+  OwnedCom<IPersistFile> file;
+  if (!succeeded(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.out()))))
     return false;
   const String linkFolder = folderOf(savedPath);
   if (!linkFolder.empty()) createFolder(linkFolder);
@@ -87,7 +101,7 @@ bool makeLink(const String& target, const String& path, const String& arguments,
     return false;
   }
   SetLastError(0);
-  return succeeded(file.pointer->Save(wideChars(widePath), TRUE));
+  return succeeded(file.get()->Save(wideChars(widePath), TRUE));
 }
 
 bool makeDesktopLink(const String& caption, const String& target, const String& arguments,
