@@ -55,6 +55,7 @@ bool writeFileReplacingAtRestart(InstallState& state, const String& path, const 
 
 // Drops from the system's pending rename list the operations on files in
 // `handled` (full paths, ASCII letters lower-cased); logs into `log` when given.
+// A list that cannot be written back is logged too (the last error names why).
 void dropPendingOperations(const std::unordered_set<String>& handled, StageLog* log);
 
 // A date-time value as the file time (UTC) that a written file gets: the

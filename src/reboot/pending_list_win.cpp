@@ -6,6 +6,7 @@
 #include "lib/file_ops.h"
 #include "lib/path.h"
 #include "lib/registry.h"
+#include "lib/system_error.h"
 #include "reboot/pending.h"
 #include "reboot/pending_list.h"
 #include "state/stage_log.h"
@@ -50,8 +51,15 @@ void dropPendingOperations(const std::unordered_set<String>& handled, StageLog* 
   if (log) log->append(cleanup.log);
   for (const String& source : cleanup.moveSources) deleteFileNow(source, DeleteFlag::RecycleBin);
   if (!cleanup.changed) return;
-  RegSetValueExW(handle, kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(cleanup.data.data()),
-                 static_cast<DWORD>(cleanup.data.size() * sizeof(char16_t)));
+  const LONG result =
+      RegSetValueExW(handle, kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(cleanup.data.data()),
+                     static_cast<DWORD>(cleanup.data.size() * sizeof(char16_t)));
+  if (result == ERROR_SUCCESS) return;
+  // The dropped operations are still pending and will run at the restart.
+  if (log)
+    log->appendf("Unable to update the list of pending file operations: %s\r\n",
+                 systemErrorText(static_cast<uint32_t>(result)).c_str());
+  SetLastError(static_cast<DWORD>(result));
 }
 
 }  // namespace palisade
