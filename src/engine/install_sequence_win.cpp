@@ -77,13 +77,22 @@ void writeUninstallData(InstallState& state) {
 }
 
 // Opens a summary document with the shell's default verb: variables
-// expanded, resolved against the installation folder.
+// expanded, resolved against the installation folder. When the shell cannot
+// open it, Install.LOG gets the path and the system's reason.
 void openDocument(InstallState& state, const String& document) {
   String path = document;
   expandVariables(state, path);
   path = resolveFolderAgainst(path, state.installationFolder);
   std::u16string wide = toWidePath(path);
-  ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(wide.c_str()), nullptr, nullptr, SW_SHOWNORMAL);
+  SetLastError(0);
+  const HINSTANCE result = ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(wide.c_str()), nullptr,
+                                         nullptr, SW_SHOWNORMAL);
+  const INT_PTR code = reinterpret_cast<INT_PTR>(result);
+  if (code > 32) return;
+  // The shell sets the last error; its own small result code is the reason
+  // when it does not.
+  const DWORD error = GetLastError() ? GetLastError() : static_cast<DWORD>(code);
+  appendToInstallLog(state, "Failed to open document: " + path + "\r\n" + systemErrorText(error) + "\r\n");
 }
 
 // Starts `command` without waiting; when it cannot be started, Install.LOG
@@ -218,12 +227,23 @@ void runInstallation(InstallState& state, File& ownFile) {
 
   // 34. A restart ends the run; nothing else runs.
   if (state.restartWanted) {
-    exitWindows(ExitKind::Restart, false, kInstallationRestartReason);
+    if (!exitWindows(ExitKind::Restart, false, kInstallationRestartReason)) {
+      const DWORD error = GetLastError();
+      appendToInstallLog(state, "Failed to restart the computer: " + systemErrorText(error) + "\r\n");
+    }
     orderlyExit(1);
   }
 
   // 35. The launch on exit and the ticked summary choices.
-  SetCurrentDirectoryW(reinterpret_cast<const wchar_t*>(toWidePath(state.installationFolder).c_str()));
+  // The end choices still run from wherever the process stands when the
+  // folder cannot be entered; Install.LOG says why. A folder that was
+  // removed above because it was empty needs no word.
+  if (!SetCurrentDirectoryW(reinterpret_cast<const wchar_t*>(toWidePath(state.installationFolder).c_str()))) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+      appendToInstallLog(state, "Failed to enter the installation folder: " + state.installationFolder + "\r\n" +
+                                  systemErrorText(error) + "\r\n");
+  }
   runEndChoices(state);
   orderlyExit(1);
 }
