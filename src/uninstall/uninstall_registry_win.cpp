@@ -6,8 +6,10 @@
 
 #include "engine/associations.h"
 #include "engine/registry_script.h"
+#include "lib/handle.h"
 #include "lib/path.h"
 #include "lib/registry.h"
+#include "lib/system_error.h"
 #include "uninstall/uninstall_driver.h"
 
 namespace palisade {
@@ -26,20 +28,30 @@ bool restoreBackup(RegistryKey& key, const String& backupName) {
   return true;
 }
 
+// A registry change that the uninstaller could not make is a failed undo
+// step: it goes to the failure summary, so that the Uninstall key stays for
+// another try. What is already gone is no failure.
+void reportRegistryFailure(InstallState& state, const char* what, const String& name, LONG result) {
+  if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) return;
+  state.failureSummary += format("Failed to delete registry %s %s: %s\r\n", what, name.c_str(),
+                                 systemErrorText(static_cast<uint32_t>(result)).c_str());
+}
+
 // Deletes a key directly below the classes root (the registry layer opens
 // keys below a root only): the whole tree.
-void deleteClassesRootKey(const String& name, uint32_t rights) {
-  HKEY root = nullptr;
+void deleteClassesRootKey(InstallState& state, const String& name, uint32_t rights) {
+  OwnedKey root;
   const REGSAM access = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE | (rights & RegistryRights::Views);
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "", 0, access, &root) != ERROR_SUCCESS) return;
-  RegDeleteTreeA(root, name.c_str());
-  RegCloseKey(root);
+  LONG result = RegOpenKeyExA(HKEY_CLASSES_ROOT, "", 0, access, root.out());
+  if (result == ERROR_SUCCESS) result = RegDeleteTreeA(root.get(), name.c_str());
+  reportRegistryFailure(state, "key", "HKEY_CLASSES_ROOT\\" + name, result);
 }
 
 // One association: the backups of the extension's key, the type key, its
 // icon, its shell key and the verb's command come back; what the
 // installation added and nothing else holds goes.
-void undoAssociation(const FileAssociation& association, const String& backupName, uint32_t rights) {
+void undoAssociation(InstallState& state, const FileAssociation& association, const String& backupName,
+                     uint32_t rights) {
   const String extension = withLeadingDot(association.extension);
   bool extensionRestored = false;
   {
@@ -77,7 +89,7 @@ void undoAssociation(const FileAssociation& association, const String& backupNam
   if (shellDeleted && !iconRestored) type.deleteKey("DefaultIcon", 0);
   if (type.hasSubkeys()) return;
   type.closeAll();
-  deleteClassesRootKey(association.typeKey, rights);
+  deleteClassesRootKey(state, association.typeKey, rights);
   if (extensionRestored) return;
   // The extension's key loses the type the installation gave it; the key
   // itself goes only when nothing else is left in it, so that what other
@@ -87,34 +99,35 @@ void undoAssociation(const FileAssociation& association, const String& backupNam
   key.deleteValue(String());
   const bool empty = key.isEmpty();
   key.closeAll();
-  if (empty) deleteClassesRootKey(extension, rights);
+  if (empty) deleteClassesRootKey(state, extension, rights);
 }
 
 // Deletes a value through the wide-character call, so that a name in the
 // "|" UTF-8 form reaches the registry as the name it stands for.
-void deleteValueWide(RegistryKey& key, const String& name) {
+void deleteValueWide(InstallState& state, RegistryKey& key, const String& name) {
   const std::u16string wide = toWidePath(name);
-  RegDeleteValueW(static_cast<HKEY>(key.handle()), wideChars(wide));
+  const LONG result = RegDeleteValueW(static_cast<HKEY>(key.handle()), wideChars(wide));
+  reportRegistryFailure(state, "value", key.path() + "\\" + name, result);
 }
 
 }  // namespace
 
-void undoFileAssociations(InstallState&, UninstallRun& run) {
+void undoFileAssociations(InstallState& state, UninstallRun& run) {
   if (run.lists.associations.empty()) return;
   const String backupName = associationBackupValueName(run.displayName);
   for (const FileAssociation& association : run.lists.associations) {
     if (association.extension.empty() || association.typeKey.empty()) continue;
-    undoAssociation(association, backupName, run.rights);
+    undoAssociation(state, association, backupName, run.rights);
   }
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
 
-void deleteRegistryValues(InstallState&, UninstallRun& run) {
+void deleteRegistryValues(InstallState& state, UninstallRun& run) {
   for (const String& line : run.lists.registryValueLines) {
     String keyPath, valueName;
     splitAtLastBackslash(line, keyPath, valueName);
     RegistryKey key;
-    if (key.openPath(keyPath, RegistryOpen::OpenOnly, run.rights)) deleteValueWide(key, valueName);
+    if (key.openPath(keyPath, RegistryOpen::OpenOnly, run.rights)) deleteValueWide(state, key, valueName);
   }
 }
 
