@@ -4,9 +4,11 @@
 #include "engine/folders_install.h"
 #include "lib/fatal.h"
 #include "lib/folders.h"
+#include "lib/handle.h"
 #include "lib/os_version.h"
 #include "lib/os_wow64.h"
 #include "lib/privilege.h"
+#include "lib/system_error.h"
 #include "lib/version_compare.h"
 #include "payload/language_table.h"
 #include "state/install_state.h"
@@ -25,6 +27,28 @@ namespace {
 [[noreturn]] void stop(InstallState& state, const String& text) {
   errorBox(state, text);
   orderlyExit(1);
+}
+
+// The single-instance check: the family's mutex is created (or opened)
+// without taking it and then waited for with no timeout. True when another
+// installer of the family holds it. An obtained mutex is held until the
+// process ends.
+bool anotherInstanceRuns(InstallState& state) {
+  constexpr const char* kInstanceMutex = "Palisade Instance";
+  OwnedHandle mutex(CreateMutexA(nullptr, FALSE, kInstanceMutex));
+  // A mutex made by another user's installer may refuse the full access
+  // that creation asks for; waiting needs no more than SYNCHRONIZE.
+  if (!mutex && GetLastError() == ERROR_ACCESS_DENIED) mutex.reset(OpenMutexA(SYNCHRONIZE, FALSE, kInstanceMutex));
+  if (!mutex) {
+    // Nothing to check against: the run goes on, and the log says why.
+    state.stageLog.appendf("Single-instance check skipped: %s\r\n", lastErrorText().c_str());
+    return false;
+  }
+  const DWORD result = WaitForSingleObject(mutex.get(), 0);
+  if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED) return true;
+  // Kept open on purpose: the process ending is what lets the next one in.
+  static_cast<void>(mutex.release());
+  return false;
 }
 
 void checkSystem(InstallState& state) {
@@ -50,13 +74,7 @@ void checkSystem(InstallState& state) {
     String message;
     if (!checkMasterProduct(state, message)) stop(state, message);
   }
-  if (state.setupFlag(8)) {
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Palisade Instance");
-    if (mutex) {
-      DWORD result = WaitForSingleObject(mutex, 0);
-      if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED) stop(state, languageString(state, 91));
-    }
-  }
+  if (state.setupFlag(8) && anotherInstanceRuns(state)) stop(state, languageString(state, 91));
 }
 
 // The question before installing over a previous installation. When it
