@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "lib/handle.h"
 #include "lib/text.h"
 
 namespace testsupport {
@@ -15,49 +16,44 @@ class SavedRegistryValue {
  public:
   SavedRegistryValue(HKEY root, std::string subkey, std::string name)
       : root_(root), subkey_(std::move(subkey)), name_(std::move(name)) {
-    HKEY key;
-    if (RegOpenKeyExA(root_, subkey_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    palisade::OwnedKey key;
+    if (RegOpenKeyExA(root_, subkey_.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) return;
     keyExisted_ = true;
     DWORD size = 0;
-    if (RegQueryValueExA(key, name_.c_str(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExA(key.get(), name_.c_str(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
       data_.assign(size, '\0');
-      existed_ = RegQueryValueExA(key, name_.c_str(), nullptr, &type_, reinterpret_cast<BYTE*>(data_.data()),
+      existed_ = RegQueryValueExA(key.get(), name_.c_str(), nullptr, &type_, reinterpret_cast<BYTE*>(data_.data()),
                                   &size) == ERROR_SUCCESS;
       data_.resize(size);
     }
-    RegCloseKey(key);
   }
   ~SavedRegistryValue() {
     if (!keyExisted_) {
       RegDeleteTreeA(root_, subkey_.c_str());
       return;
     }
-    HKEY key;
-    if (RegOpenKeyExA(root_, subkey_.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    palisade::OwnedKey key;
+    if (RegOpenKeyExA(root_, subkey_.c_str(), 0, KEY_SET_VALUE, key.out()) != ERROR_SUCCESS) return;
     if (existed_)
-      RegSetValueExA(key, name_.c_str(), 0, type_, reinterpret_cast<const BYTE*>(data_.data()), data_.size());
+      RegSetValueExA(key.get(), name_.c_str(), 0, type_, reinterpret_cast<const BYTE*>(data_.data()), data_.size());
     else
-      RegDeleteValueA(key, name_.c_str());
-    RegCloseKey(key);
+      RegDeleteValueA(key.get(), name_.c_str());
   }
   SavedRegistryValue(const SavedRegistryValue&) = delete;
   SavedRegistryValue& operator=(const SavedRegistryValue&) = delete;
 
   bool set(const std::string& text, DWORD type = REG_SZ) {
-    HKEY key;
-    if (RegCreateKeyExA(root_, subkey_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+    palisade::OwnedKey key;
+    if (RegCreateKeyExA(root_, subkey_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.out(), nullptr) !=
         ERROR_SUCCESS)
       return false;
-    const LONG result =
-        RegSetValueExA(key, name_.c_str(), 0, type, reinterpret_cast<const BYTE*>(text.c_str()), text.size() + 1);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    return RegSetValueExA(key.get(), name_.c_str(), 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                          text.size() + 1) == ERROR_SUCCESS;
   }
   void remove() {
-    HKEY key;
-    if (RegOpenKeyExA(root_, subkey_.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, name_.c_str());
-    RegCloseKey(key);
+    palisade::OwnedKey key;
+    if (RegOpenKeyExA(root_, subkey_.c_str(), 0, KEY_SET_VALUE, key.out()) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key.get(), name_.c_str());
   }
 
  private:

@@ -11,6 +11,7 @@
 #include "engine/stages.h"
 #include "engine/uninstall_registration.h"
 #include "lib/date_format.h"
+#include "lib/handle.h"
 #include "payload/payload_header.h"
 #include "payload/pe_image.h"
 #include "reboot/pending.h"
@@ -304,14 +305,13 @@ String iconFile() {
 
 // The bytes of a resource of `file`; "<missing>" when it has none.
 String resourceBytes(const String& file, LPCWSTR type, int id) {
-  HMODULE module = LoadLibraryExW(testsupport::widenAscii(file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  const OwnedModule module(LoadLibraryExW(testsupport::widenAscii(file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
   if (!module) return "<not loaded>";
   String data = "<missing>";
-  if (HRSRC found = FindResourceExW(module, type, MAKEINTRESOURCEW(id), 1033)) {
-    const void* bytes = LockResource(LoadResource(module, found));
-    data.assign(static_cast<const char*>(bytes), SizeofResource(module, found));
+  if (HRSRC found = FindResourceExW(module.get(), type, MAKEINTRESOURCEW(id), 1033)) {
+    const void* bytes = LockResource(LoadResource(module.get(), found));
+    data.assign(static_cast<const char*>(bytes), SizeofResource(module.get(), found));
   }
-  FreeLibrary(module);
   return data;
 }
 

@@ -2,11 +2,7 @@
 
 namespace testsupport {
 
-Process::~Process() {
-  kill();
-  if (info_.hProcess) CloseHandle(info_.hProcess);
-  if (info_.hThread) CloseHandle(info_.hThread);
-}
+Process::~Process() { kill(); }
 
 bool Process::start(const std::wstring& program, const std::wstring& commandLine,
                     const std::wstring& workingFolder) {
@@ -14,31 +10,33 @@ bool Process::start(const std::wstring& program, const std::wstring& commandLine
   startup.cb = sizeof(startup);
   std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
   line.push_back(L'\0');
+  PROCESS_INFORMATION info{};
   if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &info_)) {
+                      workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &info)) {
     error_ = "CreateProcessW failed with " + std::to_string(GetLastError());
-    info_ = PROCESS_INFORMATION{};
     return false;
   }
+  handles_ = palisade::OwnedProcess(info);
+  id_ = info.dwProcessId;
   return true;
 }
 
 int Process::wait(DWORD timeoutMs) {
-  if (!info_.hProcess) return -1;
-  if (WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
+  if (!handles_.process) return -1;
+  if (WaitForSingleObject(handles_.process.get(), timeoutMs) != WAIT_OBJECT_0) return -1;
   DWORD code = 0;
-  GetExitCodeProcess(info_.hProcess, &code);
+  GetExitCodeProcess(handles_.process.get(), &code);
   return static_cast<int>(code);
 }
 
 bool Process::running() const {
-  return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+  return handles_.process && WaitForSingleObject(handles_.process.get(), 0) == WAIT_TIMEOUT;
 }
 
 void Process::kill() {
   if (running()) {
-    TerminateProcess(info_.hProcess, 255);
-    WaitForSingleObject(info_.hProcess, 5000);
+    TerminateProcess(handles_.process.get(), 255);
+    WaitForSingleObject(handles_.process.get(), 5000);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/handle.h"
+
 namespace testsupport {
 
 // A started program. The destructor ends a program that is still running,
@@ -27,11 +29,12 @@ class Process {
   int wait(DWORD timeoutMs);
   bool running() const;
   void kill();
-  DWORD id() const { return info_.dwProcessId; }
+  DWORD id() const { return id_; }
   const std::string& error() const { return error_; }
 
  private:
-  PROCESS_INFORMATION info_{};
+  palisade::OwnedProcess handles_;
+  DWORD id_ = 0;
   std::string error_;
 };
 
