@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "lib/handle.h"
 #include "lib/text.h"
 
 namespace registrytest {
@@ -38,13 +39,12 @@ struct RawValue {
 // system adds, is dropped.
 inline RawValue readRaw(HKEY root, const String& subkey, const char* name) {
   RawValue raw;
-  HKEY key;
-  raw.result = RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, &key);
+  palisade::OwnedKey key;
+  raw.result = RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, key.out());
   if (raw.result != ERROR_SUCCESS) return raw;
   char buffer[4096];
   DWORD size = sizeof(buffer);
-  raw.result = RegQueryValueExA(key, name, nullptr, &raw.type, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(key);
+  raw.result = RegQueryValueExA(key.get(), name, nullptr, &raw.type, reinterpret_cast<BYTE*>(buffer), &size);
   if (raw.result != ERROR_SUCCESS) return raw;
   raw.bytes.assign(buffer, size);
   const bool text = raw.type == REG_SZ || raw.type == REG_EXPAND_SZ;
@@ -53,10 +53,8 @@ inline RawValue readRaw(HKEY root, const String& subkey, const char* name) {
 }
 
 inline bool keyExists(HKEY root, const String& subkey) {
-  HKEY key;
-  if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
+  palisade::OwnedKey key;
+  return RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, key.out()) == ERROR_SUCCESS;
 }
 
 inline String bytes(std::initializer_list<int> values) {
@@ -71,13 +69,11 @@ inline String uniqueName(const char* what) {
 
 // Creates the key when needed and writes a text value through the system.
 inline bool writeText(HKEY root, const String& subkey, const char* name, const String& text) {
-  HKEY key;
-  if (RegCreateKeyExA(root, subkey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+  palisade::OwnedKey key;
+  if (RegCreateKeyExA(root, subkey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.out(), nullptr) != ERROR_SUCCESS)
     return false;
-  const LONG result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                     static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(key);
-  return result == ERROR_SUCCESS;
+  return RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                        static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
 }
 
 // A text value; "<missing>" when there is none.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/fatal.h"
+#include "lib/handle.h"
 #include "lib/registry.h"
 #include "lib/system_error.h"
 
@@ -407,19 +408,15 @@ TEST_F(RegistryTest, RequiredValueMissingIsFatal) {
 // ---------------------------------------------------------------- all users
 
 String currentUserSid() {
-  HANDLE token;
+  OwnedHandle token;
   String sid;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return sid;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.out())) return sid;
   char buffer[256];
   DWORD size = sizeof(buffer);
-  if (GetTokenInformation(token, TokenUser, buffer, size, &size)) {
-    char* text = nullptr;
-    if (ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
-      sid = text;
-      LocalFree(text);
-    }
+  if (GetTokenInformation(token.get(), TokenUser, buffer, size, &size)) {
+    OwnedLocal<char> text;
+    if (ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, text.out())) sid = text.get();
   }
-  CloseHandle(token);
   return sid;
 }
 

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "lib/handle.h"
 #include "win/scratch_folder.h"
 #include "win/support/process.h"
 
@@ -24,13 +25,14 @@ struct LinkFields {
 
 inline LinkFields readLink(const std::string& path) {
   LinkFields fields;
-  IShellLinkW* link = nullptr;
+  palisade::OwnedCom<IShellLinkW> owned;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&link))))
+                              reinterpret_cast<void**>(owned.out()))))
     return fields;
-  IPersistFile* file = nullptr;
-  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    if (SUCCEEDED(file->Load(widen(path).c_str(), STGM_READ))) {
+  IShellLinkW* const link = owned.get();
+  palisade::OwnedCom<IPersistFile> file;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.out())))) {
+    if (SUCCEEDED(file.get()->Load(widen(path).c_str(), STGM_READ))) {
       fields.loaded = true;
       wchar_t buffer[MAX_PATH * 2] = {};
       if (SUCCEEDED(link->GetPath(buffer, MAX_PATH * 2, nullptr, SLGP_RAWPATH))) fields.target = narrow1252(buffer);
@@ -41,9 +43,7 @@ inline LinkFields readLink(const std::string& path) {
       buffer[0] = 0;
       if (SUCCEEDED(link->GetIconLocation(buffer, MAX_PATH * 2, &fields.iconIndex))) fields.icon = narrow1252(buffer);
     }
-    file->Release();
   }
-  link->Release();
   // Wine's link object does not give the saved show command back, so it is
   // read from the file's header (the ShowCommand field at offset 60).
   const std::string bytes = readWholeFile(widen(path));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/handle.h"
 #include "lib/os_version.h"
 #include "lib/os_wow64.h"
 #include "lib/privilege.h"
@@ -72,13 +73,12 @@ TEST(SystemFacts, ThisProcessIsNativeSixtyFourBit) {
 
 bool inAdministratorsGroup() {
   SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-  PSID administrators = nullptr;
+  OwnedSid administrators;
   if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                &administrators))
+                                administrators.out()))
     return false;
   BOOL member = FALSE;
-  CheckTokenMembership(nullptr, administrators, &member);
-  FreeSid(administrators);
+  CheckTokenMembership(nullptr, administrators.get(), &member);
   return member != FALSE;
 }
 
@@ -88,30 +88,27 @@ TEST(SystemFacts, AdministratorCheck) {
 
   // A token that cannot be duplicated cannot be examined: the caller's
   // default decides.
-  HANDLE queryOnly = nullptr;
-  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &queryOnly));
-  EXPECT_TRUE(isAdministratorToken(queryOnly, true));
-  EXPECT_FALSE(isAdministratorToken(queryOnly, false));
-  CloseHandle(queryOnly);
+  OwnedHandle queryOnly;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, queryOnly.out()));
+  EXPECT_TRUE(isAdministratorToken(queryOnly.get(), true));
+  EXPECT_FALSE(isAdministratorToken(queryOnly.get(), false));
 
-  HANDLE full = nullptr;
-  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &full));
-  EXPECT_EQ(isAdministratorToken(full, false), inAdministratorsGroup());
-  CloseHandle(full);
+  OwnedHandle full;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, full.out()));
+  EXPECT_EQ(isAdministratorToken(full.get(), false), inAdministratorsGroup());
 }
 
 // Whether the process token has the privilege enabled, asked of the system.
 int privilegeState(const char* name) {
   LUID luid;
   if (!LookupPrivilegeValueA(nullptr, name, &luid)) return -1;
-  HANDLE token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return -1;
+  OwnedHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.out())) return -1;
   PRIVILEGE_SET set{};
   set.PrivilegeCount = 1;
   set.Privilege[0].Luid = luid;
   BOOL enabled = FALSE;
-  const BOOL ok = PrivilegeCheck(token, &set, &enabled);
-  CloseHandle(token);
+  const BOOL ok = PrivilegeCheck(token.get(), &set, &enabled);
   return ok ? (enabled ? 1 : 0) : -1;
 }
 
