@@ -4,13 +4,12 @@
 #include "payload/archive.h"
 #include "payload/payload_header.h"
 #include "payload/pe_image.h"
+#include "payload/setup_names.h"
 #include "payload/setup_stream.h"
 
 namespace palisade::builder {
 
 namespace {
-
-constexpr int kFlagCompressedArchive = 5;
 
 std::string megabytes(int64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MiB"; }
 
@@ -54,7 +53,7 @@ bool buildInstaller(const Manifest& manifest, std::string_view runtime, const Fi
   }
 
   ArchiveWriterOptions options;
-  options.compressBlocks = (manifest.setup.setupFlags >> kFlagCompressedArchive) & 1u;
+  options.compressBlocks = hasFlag(manifest.setup.setupFlags, SetupFlag::CompressArchive);
   options.compressionLevel = level;
   options.blockSize = manifest.build.blockSize;
   ArchiveWriter writer(options);

@@ -6,6 +6,7 @@
 #include "payload/codec.h"
 #include "payload/corrupt.h"
 #include "payload/payload_reader.h"
+#include "payload/setup_names.h"
 #include "payload/setup_state.h"
 #include "payload/setup_stream.h"
 
@@ -13,12 +14,7 @@ namespace palisade::builder {
 
 namespace {
 
-constexpr int kFlagCompressedArchive = 5;
-constexpr int kFlagVerifyChecksums = 32;
-constexpr int kOptionCutPayload = 5;
 constexpr int32_t kFlagUninstallDataFolder = 1 << 6;
-
-bool flag(uint64_t flags, int bit) { return (flags >> bit) & 1u; }
 
 std::string hex(uint32_t value) {
   char buffer[16];
@@ -77,8 +73,8 @@ void inspectArchive(Inspection& inspection, ByteSource& file, const OpenedPayloa
   addCheck(inspection, "archive checksum", sum == 0, sum ? "differs from the header's" : "");
   if (sum) return fail(inspection, sum);
 
-  const bool compressed = flag(setup.setupFlags, kFlagCompressedArchive);
-  const bool verifyBlocks = flag(setup.setupFlags, kFlagVerifyChecksums);
+  const bool compressed = hasFlag(setup.setupFlags, SetupFlag::CompressArchive);
+  const bool verifyBlocks = hasFlag(setup.setupFlags, SetupFlag::VerifyChecksums);
   // Every block checksum is verified here; the installer only does so with
   // the flag, so without it a bad block is read again as the installer would.
   int code = readRecords(archive, payload.header, compressed, true, &inspection.records);
@@ -163,7 +159,7 @@ Inspection inspectInstaller(std::string_view bytes) {
   const SetupData& setup = inspection.setup;
   String executablePart(bytes.substr(0, std::min<size_t>(payload.location.rawOffset, bytes.size())));
   const uint32_t actual = executableChecksum(executablePart, payload.location.peOffset);
-  const bool verifyExecutable = flag(setup.setupFlags, kFlagVerifyChecksums);
+  const bool verifyExecutable = hasFlag(setup.setupFlags, SetupFlag::VerifyChecksums);
   addCheck(inspection, "executable checksum", actual == payload.header.executableChecksum,
            actual == payload.header.executableChecksum
                ? ""
@@ -172,7 +168,7 @@ Inspection inspectInstaller(std::string_view bytes) {
   UninstallerImageInput input;
   input.verifyChecksum = verifyExecutable;
   input.expectedChecksum = payload.header.executableChecksum;
-  input.cutPayload = (setup.setupOptions >> kOptionCutPayload) & 1u;
+  input.cutPayload = hasOption(setup.setupOptions, SetupOption::UninstallerWithoutPayload);
   UninstallerImage image;
   if (int code = buildUninstallerImage(file, payload.location, input, image)) {
     fail(inspection, code);

@@ -4,14 +4,13 @@
 
 #include "builder/inspect.h"
 #include "builder/names.h"
+#include "payload/setup_names.h"
 #include "payload/english_strings.h"
 
 namespace palisade::builder {
 
 namespace {
 
-constexpr int kFlagAddOn = 16;
-constexpr int kFlagRegisterUninstaller = 2;
 constexpr int kOverwriteShift = 2;
 
 std::string hex(uint64_t value, int digits = 8) {
@@ -153,7 +152,7 @@ void reportSetup(Report& r, const SetupData& s) {
   r.field("uninstall key name", quoted(s.uninstallKeyName));
   r.field("install-location key", quoted(s.installLocationRegistryPath));
   r.field("page header", quoted(s.pageHeaderText));
-  if ((s.setupFlags >> kFlagAddOn) & 1u) {
+  if (hasFlag(s.setupFlags, SetupFlag::MasterAddOn)) {
     r.field("master product name", quoted(s.masterProductName));
     r.field("master display name", quoted(s.masterDisplayName));
   }
@@ -188,7 +187,7 @@ void reportSetup(Report& r, const SetupData& s) {
   for (int i = 0; i < kPageCount; ++i) {
     r.field(std::string("page style: ") + kPageNames[i], describeValue(kPageStyleNames, styles[i]));
   }
-  if ((s.setupFlags >> kFlagRegisterUninstaller) & 1u) {
+  if (hasFlag(s.setupFlags, SetupFlag::RegisterUninstaller)) {
     r.field("uninstaller icon", std::to_string(s.uninstallerIcon.size()) + " bytes");
   }
   r.field("root shortcut", quoted(s.rootShortcutTarget) + " " + quoted(s.rootShortcutCaption));

@@ -7,6 +7,7 @@
 
 #include "builder/manifest_sections.h"
 #include "builder/toml_reader.h"
+#include "payload/setup_names.h"
 
 namespace palisade::builder {
 
@@ -17,9 +18,6 @@ std::string ManifestError::text() const {
 
 namespace {
 
-constexpr int kSetupFlagAddOn = 16;
-constexpr int kSetupFlagRegisterUninstaller = 2;
-
 void readProduct(TableReader& table, SetupData& setup) {
   table.text("name", setup.productName, /*required=*/true);
   table.text("description", setup.productDescription);
@@ -29,7 +27,7 @@ void readProduct(TableReader& table, SetupData& setup) {
   table.text("install-location-key", setup.installLocationRegistryPath);
   const bool master = table.text("master-name", setup.masterProductName);
   if (table.text("master-display-name", setup.masterDisplayName) || master) {
-    setup.setupFlags |= uint64_t{1} << kSetupFlagAddOn;
+    setup.setupFlags |= maskOf(SetupFlag::MasterAddOn);
   }
 }
 
@@ -64,7 +62,7 @@ void readSetup(TableReader& table, SetupData& setup) {
   table.fileBytes("uninstaller-icon", setup.uninstallerIcon);
   table.text("root-shortcut-target", setup.rootShortcutTarget);
   table.text("root-shortcut-caption", setup.rootShortcutCaption);
-  if (!setup.uninstallerIcon.empty() && !((setup.setupFlags >> kSetupFlagRegisterUninstaller) & 1u)) {
+  if (!setup.uninstallerIcon.empty() && !hasFlag(setup.setupFlags, SetupFlag::RegisterUninstaller)) {
     if (const toml::node* at = table.node("uninstaller-icon")) {
       table.invalid("uninstaller-icon", *at, "is only stored with the flag 'register-uninstaller'");
     }

@@ -1,85 +1,16 @@
 #include "builder/names.h"
 
+#include "payload/setup_names.h"
+
 namespace palisade::builder {
 
 namespace {
 
-// Setup flags: bit numbers of the 64-bit option word.
-constexpr NameValue kSetupFlags[] = {
-    {"uninstall-previous-first", 0},
-    {"uninstaller-start-menu-link", 1},
-    {"register-uninstaller", 2},
-    {"uninstaller-asks-before-fonts", 4},
-    {"compress-archive", 5},
-    {"write-log", 6},
-    {"destination-page", 7},
-    {"single-instance", 8},
-    {"uninstaller-automatic", 9},
-    {"uninstaller-deletes-folder", 10},
-    {"replace-at-restart", 11},
-    {"change-path", 12},
-    {"restart-required", 14},
-    {"keep-background-picture", 15},
-    {"master-add-on", 16},
-    {"uninstaller-asks-before-files", 17},
-    {"verify-written-files", 18},
-    {"clear-attributes-on-failure", 19},
-    {"detailed-log", 20},
-    {"progress-not-cancellable", 21},
-    {"no-final-page", 22},
-    {"pre-install-batch-hidden", 23},
-    {"post-install-batch-hidden", 24},
-    {"exit-batch-hidden", 25},
-    {"uninstall-batch-1-hidden", 26},
-    {"uninstall-batch-2-hidden", 27},
-    {"no-previous-install-question", 28},
-    {"no-background-window", 29},
-    {"confirm-destination", 31},
-    {"verify-checksums", 32},
-    {"uninstaller-desktop-link", 33},
-    {"start-menu-page", 34},
-    {"error-boxes-in-automatic-mode", 35},
-    {"compare-versions", 36},
-    {"no-network-destination", 37},
-    {"uninstaller-link-in-data-folder", 38},
-    {"background-maximized", 40},
-    {"ask-restart-in-automatic-mode", 41},
-    {"language-page-keeps-title", 42},
-    {"no-greeting-page", 43},
-    {"warn-below-version", 44},
-    {"restart-after-uninstall", 45},
-    {"copy-readme-texts", 46},
-    {"copy-licence-texts", 47},
-    {"64-bit", 48},
-    {"fixed-progress-status", 49},
-    {"grant-install-folder-rights", 50},
-    {"progress-page", 51},
-    {"small-icon-on-dialogs", 52},
-    {"restart-marker", 53},
-    {"uninstaller-keeps-log", 54},
-    {"no-removable-destination", 55},
-    {"no-uninstaller-on-removable", 56},
-    {"summary-offers-log", 57},
-    {"bind-executables", 58},
-    {"log-start-menu-link", 59},
-    {"upgrade-batch-hidden", 60},
-    {"reinstall-batch-hidden", 61},
-    {"grant-shared-folder-rights", 62},
-};
-
-constexpr NameValue kSetupOptions[] = {
-    {"reinstall-batch-same-version-only", 0},
-    {"restore-point", 1},
-    {"launch-program-checked", 2},
-    {"open-document-checked", 3},
-    {"open-second-document-checked", 4},
-    {"uninstaller-without-payload", 5},
-    {"capture-pre-install-batch", 6},
-    {"capture-post-install-batch", 7},
-    {"capture-upgrade-batch", 8},
-    {"capture-reinstall-batch", 9},
-    {"button-pictures", 10},
-};
+// Setup flags and setup options: the shared list's manifest names and bits.
+#define PALISADE_NAME_VALUE(identifier, name, bit) {name, bit},
+constexpr NameValue kSetupFlags[] = {PALISADE_SETUP_FLAGS(PALISADE_NAME_VALUE)};
+constexpr NameValue kSetupOptions[] = {PALISADE_SETUP_OPTIONS(PALISADE_NAME_VALUE)};
+#undef PALISADE_NAME_VALUE
 
 constexpr NameValue kFileKinds[] = {
     {"file", 0},          {"shared", 1},        {"placed", 2},
