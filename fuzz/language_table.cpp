@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int count = static_cast<int>(state.setup.languages.strings.size());
   for (int code : {0, 1, count - 1, count}) {
-    languageString(state, code);
-    languageString(state, code);  // again over the substituted text
+    languageString(state, textCodeFromNumber(code));
+    languageString(state, textCodeFromNumber(code));  // again over the substituted text
   }
   return 0;
 }

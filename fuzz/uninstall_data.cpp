@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   readUninstallData(written, second, secondLists);
 
   check(keptRemovalLines(secondLists.removalLines) == keptRemovalLines(firstLists.removalLines));
-  for (int code : kPersistedLanguageCodes) check(languageText(second, code) == languageText(first, code));
+  for (TextCode code : kPersistedLanguageCodes)
+    check(languageText(second, codeNumber(code)) == languageText(first, codeNumber(code)));
   check(second.pageHeaderText == first.pageHeaderText);
   check(second.programsToClose == first.programsToClose);
   check(secondLists.associations == firstLists.associations);

@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <optional>
+
 #include "engine/batch.h"
 #include "engine/batch_text.h"
 #include "engine/process_launcher.h"
@@ -21,18 +23,24 @@ struct BatchRow {
   BatchKind kind;
   String SetupData::*text;
   int additions;      // index into InstallState::batchAdditions, -1 none
-  int hiddenFlag;     // setup flags bit
-  int captureOption;  // setup options bit, -1: never captured
+  SetupFlag hiddenFlag;
+  std::optional<SetupOption> captureOption;  // none: never captured
   const char* name;   // the name its captured output is logged under
 };
 const BatchRow kBatches[] = {
-    {BatchKind::PreInstallation, &SetupData::preInstallationBatch, 0, 23, 6, "Pre-Installation Batch"},
-    {BatchKind::Upgrade, &SetupData::upgradeBatch, -1, 60, 8, "Upgrade Batch"},
-    {BatchKind::Reinstallation, &SetupData::reinstallationBatch, -1, 61, 9, "Reinstall Batch"},
-    {BatchKind::PostInstallation, &SetupData::postInstallationBatch, 1, 24, 7, "Post-Installation Batch"},
-    {BatchKind::InstallationExit, &SetupData::installationExitBatch, 2, 25, -1, ""},
-    {BatchKind::FirstUninstall, &SetupData::firstUninstallBatch, -1, 26, -1, ""},
-    {BatchKind::SecondUninstall, &SetupData::secondUninstallBatch, -1, 27, -1, ""},
+    {BatchKind::PreInstallation, &SetupData::preInstallationBatch, 0, SetupFlag::PreInstallBatchHidden,
+     SetupOption::CapturePreInstallBatch, "Pre-Installation Batch"},
+    {BatchKind::Upgrade, &SetupData::upgradeBatch, -1, SetupFlag::UpgradeBatchHidden, SetupOption::CaptureUpgradeBatch,
+     "Upgrade Batch"},
+    {BatchKind::Reinstallation, &SetupData::reinstallationBatch, -1, SetupFlag::ReinstallBatchHidden,
+     SetupOption::CaptureReinstallBatch, "Reinstall Batch"},
+    {BatchKind::PostInstallation, &SetupData::postInstallationBatch, 1, SetupFlag::PostInstallBatchHidden,
+     SetupOption::CapturePostInstallBatch, "Post-Installation Batch"},
+    {BatchKind::InstallationExit, &SetupData::installationExitBatch, 2, SetupFlag::ExitBatchHidden, std::nullopt, ""},
+    {BatchKind::FirstUninstall, &SetupData::firstUninstallBatch, -1, SetupFlag::UninstallBatch1Hidden, std::nullopt,
+     ""},
+    {BatchKind::SecondUninstall, &SetupData::secondUninstallBatch, -1, SetupFlag::UninstallBatch2Hidden, std::nullopt,
+     ""},
 };
 
 // Writes the whole file; on failure `reason` holds the system's text.
@@ -109,7 +117,7 @@ void runBatch(InstallState& state, BatchKind kind) {
     if (row.kind != kind) continue;
     String text = state.setup.*row.text;
     if (row.additions >= 0) text = batchWithAdditions(text, state.batchAdditions[row.additions]);
-    const bool captured = row.captureOption >= 0 && state.setupOption(row.captureOption);
+    const bool captured = row.captureOption && state.setupOption(*row.captureOption);
     runBatchText(state, state.installationFolder, state.setupFlag(row.hiddenFlag), text,
                  captured ? String(row.name) : String());
     return;

@@ -46,7 +46,7 @@ void runConditionalDeletions(InstallState& state, bool installing) {
   std::vector<FileDeletion>& records = state.setup.conditionalDeletions;
   std::vector<bool> done(records.size(), false);
   bool anything = false;
-  const int restartBit = installing ? kRestartAfterInstallationBit : kRestartAfterUninstallationBit;
+  const SetupFlag restart = installing ? SetupFlag::RestartRequired : SetupFlag::RestartAfterUninstall;
 
   for (size_t i = 0; i < records.size(); ++i) {
     const FileDeletion& record = records[i];
@@ -75,7 +75,7 @@ void runConditionalDeletions(InstallState& state, bool installing) {
       }
       if (installing) state.stageLog.appendf("File '%s' will be deleted after rebooting: %s\r\n", path, reason.c_str());
       if (registerAtRestart(file.path, String())) {
-        state.setupFlags |= uint64_t{1} << restartBit;
+        state.setupFlags |= maskOf(restart);
         if (installing)
           anything = true;
         else

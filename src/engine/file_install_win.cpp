@@ -70,8 +70,9 @@ bool makeFolder(InstallState& state, const String& folder, const String& path) {
   const String reason = (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
                             ? String("Cannot create directory because there is a file with the same name.")
                             : systemErrorText(error);
-  state.failureSummary += format("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n", languageString(state, 25).c_str(),
-                                 folder.c_str(), reason.c_str(), path.c_str());
+  state.failureSummary += format("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n",
+                                 languageString(state, TextCode::FolderNotCreated).c_str(), folder.c_str(),
+                                 reason.c_str(), path.c_str());
   return false;
 }
 
@@ -88,7 +89,8 @@ void installRecord(InstallState& state, const FileRecord& record, const InstallF
   const String& path = destination.path;
 
   // nextRecord has moved the progress bar to this record's position.
-  showStatus(state, state.setupFlag(49) ? languageString(state, 54) : path);
+  showStatus(state,
+             state.setupFlag(SetupFlag::FixedProgressStatus) ? languageString(state, TextCode::ProgressTitle) : path);
 
   // Counted and registered even when the file is skipped below.
   if (isSharedKind(record.kind)) state.sharedList.push_back(sharedListEntry(path, record.kind, record.fileFlags));
@@ -122,10 +124,12 @@ void installRecord(InstallState& state, const FileRecord& record, const InstallF
                                    replacedAtRestart))
     return;  // the writer reported it
 
-  if (state.setupFlag(20)) state.stageLog.append(fileNameOf(destination.name) + " >>> " + path + "\r\n");
+  if (state.setupFlag(SetupFlag::DetailedLog))
+    state.stageLog.append(fileNameOf(destination.name) + " >>> " + path + "\r\n");
   if (record.kind == FileKind::Driver) state.drivers.push_back(path);
   const bool registers = record.kind == FileKind::Font || record.kind == FileKind::Package ||
-                         record.kind == FileKind::Applet || (state.setupFlag(58) && hasExeExtension(path));
+                         record.kind == FileKind::Applet ||
+                         (state.setupFlag(SetupFlag::BindExecutables) && hasExeExtension(path));
   if (registers) {
     FileRecord named = record;
     named.name = destination.name;

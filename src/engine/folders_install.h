@@ -16,14 +16,14 @@ struct InstallState;
 // and default installation folders got their textual defaults:
 //  - the shared folder is resolved against its base (all-users application
 //    data or common files) when the product is registered for
-//    uninstallation (setup flags bit 2), and emptied otherwise;
+//    uninstallation (SetupFlag::RegisterUninstaller), and emptied otherwise;
 //  - a default installation folder that was given (not defaulted) is
 //    variable-expanded; unless it is "<master>" or registry-sourced it is
 //    then resolved against the Program Files folder.
 // A 64-bit product's bases lose their " (x86)".
 void resolveSetupFolder(InstallState& state, SetupFolder folder, bool defaulted);
 
-// The add-on check (setup flags bit 16), before the wizard: the master
+// The add-on check (SetupFlag::MasterAddOn), before the wizard: the master
 // product must be installed; a "<master>" default becomes the master's
 // folder. False, with the text to stop with, when the check fails.
 bool checkMasterProduct(InstallState& state, String& stopMessage);
@@ -36,7 +36,7 @@ enum class RegistryFolder { NotRegistrySourced, Taken, Failed };
 RegistryFolder takeRegistryInstallationFolder(InstallState& state, String& stopMessage);
 
 // Looks up the previous installation in the product's Uninstall key (only
-// with setup flags bit 2) and fills the previous-installation fields and
+// with SetupFlag::RegisterUninstaller) and fills the previous-installation fields and
 // the previous version. True when one was found: its location is not empty
 // and exists.
 bool lookUpPreviousInstallation(InstallState& state);
@@ -54,9 +54,9 @@ void setUninstallDataFolder(InstallState& state);
 // A failure adds its line to `log` and returns false; nothing is fatal.
 bool createUninstallDataFolder(const InstallState& state, String& log);
 bool createSharedFolder(const InstallState& state, String& log);
-// With setup flags bit 56 and an installation folder on a removable or
-// CD-ROM drive, clears setup flags bit 2 for the rest of the run. True when
-// it did.
+// With SetupFlag::NoUninstallerOnRemovable and an installation folder on a
+// removable or CD-ROM drive, clears SetupFlag::RegisterUninstaller for the
+// rest of the run. True when it did.
 bool dropRegistrationOnRemovableMedia(InstallState& state);
 
 }  // namespace palisade

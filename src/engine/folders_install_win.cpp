@@ -15,14 +15,6 @@ namespace palisade {
 
 namespace {
 
-// Setup flags of these rules.
-constexpr int kFlagUninstallRegistration = 2;
-constexpr int kFlagAddOn = 16;
-constexpr int kFlag64BitProduct = 48;
-constexpr int kFlagNoRegistrationOnRemovable = 56;
-
-constexpr int kMasterMissingString = 12;
-
 const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 bool isBlank(const String& text) { return text.find_first_not_of(' ') == String::npos; }
@@ -31,10 +23,10 @@ bool isBlank(const String& text) { return text.find_first_not_of(' ') == String:
 
 void resolveSetupFolder(InstallState& state, SetupFolder folder, bool defaulted) {
   SetupData& setup = state.setup;
-  const bool product64 = state.setupFlag(kFlag64BitProduct);
+  const bool product64 = state.setupFlag(SetupFlag::Product64Bit);
   switch (folder) {
     case SetupFolder::Shared: {
-      if (!state.setupFlag(kFlagUninstallRegistration)) {
+      if (!state.setupFlag(SetupFlag::RegisterUninstaller)) {
         // The product has no shared folder.
         setup.sharedFolder.clear();
         return;
@@ -73,7 +65,7 @@ bool checkMasterProduct(InstallState& state, String& stopMessage) {
   }
   const bool intoMaster = setup.defaultInstallationFolder == kMasterFolder;
   if (!installed || (intoMaster && masterFolder.empty())) {
-    stopMessage = fillTextArgument(languageString(state, kMasterMissingString), displayName);
+    stopMessage = fillTextArgument(languageString(state, TextCode::MasterProductMissing), displayName);
     return false;
   }
   if (intoMaster) state.setup.defaultInstallationFolder = masterFolder;
@@ -105,7 +97,7 @@ RegistryFolder takeRegistryInstallationFolder(InstallState& state, String& stopM
 
 bool lookUpPreviousInstallation(InstallState& state) {
   state.previousInstallationFound = false;
-  if (!state.setupFlag(kFlagUninstallRegistration)) return false;
+  if (!state.setupFlag(SetupFlag::RegisterUninstaller)) return false;
 
   RegistryKey key;
   if (key.open(RegistryRoot::LocalMachine, String(kUninstallKey) + "\\" + state.setup.uninstallKeyName,
@@ -160,11 +152,11 @@ bool createSharedFolder(const InstallState& state, String& log) {
 }
 
 bool dropRegistrationOnRemovableMedia(InstallState& state) {
-  if (!state.setupFlag(kFlagNoRegistrationOnRemovable)) return false;
+  if (!state.setupFlag(SetupFlag::NoUninstallerOnRemovable)) return false;
   const char drive = driveOf(state.installationFolder);
   if (!drive) return false;
   if ((driveType(drive) & (DriveBit::Removable | DriveBit::CdRom)) == 0) return false;
-  state.setupFlags &= ~(uint64_t{1} << kFlagUninstallRegistration);
+  state.setupFlags &= ~maskOf(SetupFlag::RegisterUninstaller);
   return true;
 }
 

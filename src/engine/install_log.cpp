@@ -2,6 +2,7 @@
 
 #include "lib/path.h"
 #include "lib/version_compare.h"
+#include "payload/setup_names.h"
 
 namespace palisade {
 
@@ -12,8 +13,6 @@ void appendLine(String& out, std::string_view label, std::string_view value) {
   out += value;
   out += "\r\n";
 }
-
-bool flag(uint64_t flags, int bit) { return (flags >> bit) & 1u; }
 
 }  // namespace
 
@@ -60,14 +59,15 @@ EndDecision decideEnd(const EndFacts& facts) {
   if (facts.showEndMessages && !facts.automaticMode) {
     if (!facts.success) {
       decision.message = EndMessage::OfferLog;
-    } else if (!flag(flags, 22)) {
-      decision.withdrawLogOffer = !flag(flags, 6);
-      const bool offersLog = flag(flags, 57) && !decision.withdrawLogOffer;
+    } else if (!hasFlag(flags, SetupFlag::NoFinalPage)) {
+      decision.withdrawLogOffer = !hasFlag(flags, SetupFlag::WriteLog);
+      const bool offersLog = hasFlag(flags, SetupFlag::SummaryOffersLog) && !decision.withdrawLogOffer;
       const bool nothingToOffer = facts.summaryChoicesEmpty && !offersLog;
-      decision.message = flag(flags, 14) || nothingToOffer ? EndMessage::Completion : EndMessage::SummaryPage;
+      decision.message = hasFlag(flags, SetupFlag::RestartRequired) || nothingToOffer ? EndMessage::Completion
+                                                                                       : EndMessage::SummaryPage;
     }
   }
-  decision.writeLog = flag(flags, 6) || !facts.success;
+  decision.writeLog = hasFlag(flags, SetupFlag::WriteLog) || !facts.success;
   return decision;
 }
 

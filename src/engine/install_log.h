@@ -22,7 +22,7 @@ String installLogPath(std::string_view uninstallDataFolder);
 struct InstallLogFacts {
   String displayName;
   CalendarTime installTime;         // local time
-  bool recordsInstallType = false;  // setup flags bit 2
+  bool recordsInstallType = false;  // SetupFlag::RegisterUninstaller
   bool reinstall = false;           // this installation replaced an installed product
   String installationFolder;
   String productVersion;            // left out when blank
@@ -34,8 +34,8 @@ struct InstallLogFacts {
 // holds text, and ending in the blank line before the stage log.
 String installLogHeader(const InstallLogFacts& facts, bool fileHoldsText);
 
-// What follows the stage log: a line end, then the completion text (language
-// string 43) and CR LF after success, or the failure summary under its title
+// What follows the stage log: a line end, then the completion text
+// (TextCode::CompletionCaption) and CR LF after success, or the failure summary under its title
 // after failures. An empty failure summary means success.
 String installLogEnd(std::string_view failureSummary, std::string_view completionText);
 
@@ -45,8 +45,8 @@ String installLogText(const InstallLogFacts& facts, bool fileHoldsText, std::str
 
 enum class EndMessage {
   None,
-  OfferLog,     // failures: ask whether to open the log (language strings 40, 41)
-  Completion,   // success: the completion message (language strings 42, 43)
+  OfferLog,     // failures: ask whether to open the log (TextCode::ViewLogQuestion)
+  Completion,   // success: the completion message (TextCode::CompletionMessage)
   SummaryPage,  // success: the summary page with its choices
 };
 
@@ -60,15 +60,15 @@ struct EndFacts {
 
 struct EndDecision {
   EndMessage message = EndMessage::None;
-  // Clear setup flags bit 57: the summary page must not offer a log that is
-  // not written.
+  // Clear SetupFlag::SummaryOffersLog: the summary page must not offer a log
+  // that is not written.
   bool withdrawLogOffer = false;
   bool writeLog = false;
 };
 
-// Bit 6 keeps a log of successful installations, bit 14 says a restart is
-// needed, bit 22 suppresses the end of a successful installation, bit 57 has
-// the summary page offer the log.
+// WriteLog keeps a log of successful installations, RestartRequired says a
+// restart is needed, NoFinalPage suppresses the end of a successful
+// installation, SummaryOffersLog has the summary page offer the log.
 EndDecision decideEnd(const EndFacts& facts);
 
 }  // namespace palisade

@@ -35,18 +35,18 @@ void writeInstallationLog(InstallState& state, bool reinstall, bool showEndMessa
   facts.setupFlags = state.setupFlags;
   facts.summaryChoicesEmpty = summaryChoicesEmpty(state);
   const EndDecision decision = decideEnd(facts);
-  if (decision.withdrawLogOffer) state.setupFlags &= ~(uint64_t{1} << 57);
+  if (decision.withdrawLogOffer) state.setupFlags &= ~maskOf(SetupFlag::SummaryOffersLog);
 
   bool openLog = false;
   switch (decision.message) {
     case EndMessage::OfferLog: {
-      String caption = languageString(state, 41);
-      openLog = askYesNo(state, fillTextArgument(languageString(state, 40), path), &caption);
+      String caption = languageString(state, TextCode::ViewLogCaption);
+      openLog = askYesNo(state, fillTextArgument(languageString(state, TextCode::ViewLogQuestion), path), &caption);
       break;
     }
     case EndMessage::Completion: {
-      String caption = languageString(state, 43);
-      messageBox(state, languageString(state, 42), &caption, MB_OK | MB_ICONINFORMATION);
+      String caption = languageString(state, TextCode::CompletionCaption);
+      messageBox(state, languageString(state, TextCode::CompletionMessage), &caption, MB_OK | MB_ICONINFORMATION);
       break;
     }
     case EndMessage::SummaryPage:
@@ -62,19 +62,19 @@ void writeInstallationLog(InstallState& state, bool reinstall, bool showEndMessa
       InstallLogFacts header;
       header.displayName = state.productName;
       header.installTime = localNow();
-      header.recordsInstallType = state.setupFlag(2);
+      header.recordsInstallType = state.setupFlag(SetupFlag::RegisterUninstaller);
       header.reinstall = reinstall;
       header.installationFolder = state.installationFolder;
       header.productVersion = state.setup.productVersion;
       header.overwrittenVersion = state.oldVersion;
       header.operatingSystem = systemName(0);
       const String text = installLogText(header, log.position() != 0, state.stageLog.text(), state.failureSummary,
-                                         languageString(state, 43));
+                                         languageString(state, TextCode::CompletionCaption));
       log.write(text.data(), static_cast<int64_t>(text.size()));
       log.close();
     } else {
       openLog = false;
-      state.setupFlags &= ~(uint64_t{1} << 57);
+      state.setupFlags &= ~maskOf(SetupFlag::SummaryOffersLog);
     }
   }
 

@@ -6,7 +6,8 @@ std::vector<BatchKind> batchesBeforeFiles(const InstallState& state) {
   using Kind = InstallState::InstallKind;
   std::vector<BatchKind> batches = {BatchKind::PreInstallation};
   if (state.installKind == Kind::Upgrade) batches.push_back(BatchKind::Upgrade);
-  if (state.previousInstallationFound && (state.installKind == Kind::Reinstallation || !state.setupOption(0)))
+  if (state.previousInstallationFound &&
+      (state.installKind == Kind::Reinstallation || !state.setupOption(SetupOption::ReinstallBatchSameVersionOnly)))
     batches.push_back(BatchKind::Reinstallation);
   return batches;
 }
@@ -22,8 +23,8 @@ const String& notificationAddress(const InstallState& state) {
 }
 
 RestartAtEnd restartAtEnd(const InstallState& state) {
-  if (!state.setupFlag(14)) return RestartAtEnd::None;
-  if (!state.automaticMode || state.setupFlag(41)) return RestartAtEnd::Ask;
+  if (!state.setupFlag(SetupFlag::RestartRequired)) return RestartAtEnd::None;
+  if (!state.automaticMode || state.setupFlag(SetupFlag::AskRestartInAutomaticMode)) return RestartAtEnd::Ask;
   return RestartAtEnd::Restart;
 }
 

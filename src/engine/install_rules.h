@@ -14,8 +14,8 @@ namespace palisade {
 // The batches before the files, in order: the pre-installation batch always;
 // the upgrade batch when the previous-installation question found an older
 // version; the reinstallation batch over a previous installation when the
-// question found the same version, or for any version unless setup options
-// bit 0 limits it to the same one.
+// question found the same version, or for any version unless
+// SetupOption::ReinstallBatchSameVersionOnly limits it to the same one.
 std::vector<BatchKind> batchesBeforeFiles(const InstallState& state);
 
 // The notification address of the kind of installation that the
@@ -23,9 +23,9 @@ std::vector<BatchKind> batchesBeforeFiles(const InstallState& state);
 // compared nothing); empty when the product gives none.
 const String& notificationAddress(const InstallState& state);
 
-// The end of a run that set setup flags bit 14 (a restart is needed): the
-// question, or in automatic mode the restart without one unless setup flags
-// bit 41 asks anyway.
+// The end of a run that set SetupFlag::RestartRequired: the question, or in
+// automatic mode the restart without one unless
+// SetupFlag::AskRestartInAutomaticMode asks anyway.
 enum class RestartAtEnd { None, Ask, Restart };
 RestartAtEnd restartAtEnd(const InstallState& state);
 

@@ -35,24 +35,25 @@ namespace {
 void pause(InstallState& state) { waitForStatus(state, state.setup.statusPause); }
 
 void createRunFolders(InstallState& state) {
-  if (state.setupFlag(50)) grantDirectoryRights(state, state.installationFolder);
+  if (state.setupFlag(SetupFlag::GrantInstallFolderRights)) grantDirectoryRights(state, state.installationFolder);
   String log;
   createUninstallDataFolder(state, log);
   if (!state.setup.sharedFolder.empty()) {
-    if (createSharedFolder(state, log) && state.setupFlag(62)) grantDirectoryRights(state, state.setup.sharedFolder);
+    if (createSharedFolder(state, log) && state.setupFlag(SetupFlag::GrantSharedFolderRights))
+      grantDirectoryRights(state, state.setup.sharedFolder);
   }
   state.stageLog.append(log);
 }
 
 void installTheFiles(InstallState& state, File& ownFile) {
   ArchiveSession archive;
-  archive.status.showStatus = [&state](int code) { setStatus(state, code); };
+  archive.status.showStatus = [&state](TextCode code) { setStatus(state, code); };
   archive.status.setProgress = [&state](int position) { setProgress(state, position); };
   archive.status.waitStatusPause = [&state] { pause(state); };
   archive.status.processMessages = [] { processMessages(); };
   openArchive(state, ownFile, archive);
 
-  setStatus(state, 54);
+  setStatus(state, TextCode::ProgressTitle);
   setProgress(state, 26);
   runConditionalDeletions(state, true);
   state.uninstall.removalList.clear();
@@ -73,7 +74,8 @@ void writeUninstallData(InstallState& state) {
   }
   const DWORD error = GetLastError();
   state.failureSummary +=
-      format("%s %s\r\n%s\r\n\r\n", languageString(state, 31).c_str(), path.c_str(), systemErrorText(error).c_str());
+      format("%s %s\r\n%s\r\n\r\n", languageString(state, TextCode::WriteFailurePrefix).c_str(), path.c_str(),
+             systemErrorText(error).c_str());
 }
 
 // Opens a summary document with the shell's default verb: variables
@@ -130,8 +132,8 @@ void runInstallation(InstallState& state, File& ownFile) {
   addExitStep(ExitPhase::Stages, [&state] { state.stageLog.closeAndDelete(); });
 
   // 2. Restore point.
-  if (state.setupOption(1)) {
-    setStatus(state, 97);
+  if (state.setupOption(SetupOption::RestorePoint)) {
+    setStatus(state, TextCode::StatusRestorePoint);
     state.stageLog.append("Creating restore point...");
     String reason;
     if (createRestorePoint(state, reason)) {
@@ -139,7 +141,7 @@ void runInstallation(InstallState& state, File& ownFile) {
     } else {
       state.stageLog.append("FAILED\r\n");
       state.stageLog.append(reason);
-      state.setupOptions &= ~(uint32_t{1} << 1);
+      state.setupOptions &= ~maskOf(SetupOption::RestorePoint);
     }
   }
   setProgress(state, 1);
@@ -152,7 +154,7 @@ void runInstallation(InstallState& state, File& ownFile) {
   for (BatchKind batch : batchesBeforeFiles(state)) runBatch(state, batch);
 
   // 9. to 12. Archive check, conditional deletions and the files.
-  setStatus(state, 8);
+  setStatus(state, TextCode::StatusOpeningArchive);
   setProgress(state, 2);
   installTheFiles(state, ownFile);
 
@@ -164,12 +166,12 @@ void runInstallation(InstallState& state, File& ownFile) {
   // 14. and 15. Shared-file counts and component registration.
   // A product without shared files has no counts to change, so a system
   // without the SharedDLLs key is no failure for it.
-  if (state.setupFlag(2) && !state.sharedList.empty()) countSharedFiles(state);
+  if (state.setupFlag(SetupFlag::RegisterUninstaller) && !state.sharedList.empty()) countSharedFiles(state);
   setProgress(state, 93);
   registerComponents(state);
 
   // 16. to 18. Shortcuts and copies.
-  setStatus(state, 32);
+  setStatus(state, TextCode::StatusShortcuts);
   setProgress(state, 95);
   createShortcuts(state);
   setProgress(state, 97);
@@ -182,21 +184,22 @@ void runInstallation(InstallState& state, File& ownFile) {
   addFirewallExceptions(state);
 
   // 22. Uninstall registration.
-  if (state.setupFlag(12)) changePathVariable(state);
+  if (state.setupFlag(SetupFlag::ChangePath)) changePathVariable(state);
   setProgress(state, 99);
-  if (state.setupFlag(2)) registerUninstallation(state);
-  if (state.setupFlag(53)) writeRestartMarker(state);
+  if (state.setupFlag(SetupFlag::RegisterUninstaller)) registerUninstallation(state);
+  if (state.setupFlag(SetupFlag::RestartMarker)) writeRestartMarker(state);
   pause(state);
-  setStatus(state, 36);
+  setStatus(state, TextCode::StatusUninstallRegistration);
   setProgress(state, 100);
-  if (state.setupFlag(2)) writeUninstallData(state);
+  if (state.setupFlag(SetupFlag::RegisterUninstaller)) writeUninstallData(state);
 
   // 23. to 26.
   runBatch(state, BatchKind::PostInstallation);
   const String& address = notificationAddress(state);
   if (!address.empty()) requestNotification(state, address);
   notifyDesktopChanged(state);
-  if (state.setupOption(1) && !commitRestorePoint(state)) state.stageLog.append("Failed to commit restore point.\r\n");
+  if (state.setupOption(SetupOption::RestorePoint) && !commitRestorePoint(state))
+    state.stageLog.append("Failed to commit restore point.\r\n");
 
   // 27. to 29. The end of the progress page, the log and the end message.
   pause(state);
@@ -208,8 +211,8 @@ void runInstallation(InstallState& state, File& ownFile) {
   switch (restartAtEnd(state)) {
     case RestartAtEnd::None: break;
     case RestartAtEnd::Ask: {
-      String caption = languageString(state, 20);
-      state.restartWanted = askYesNo(state, languageString(state, 37), &caption);
+      String caption = languageString(state, TextCode::QuestionCaption);
+      state.restartWanted = askYesNo(state, languageString(state, TextCode::RestartQuestion), &caption);
       break;
     }
     case RestartAtEnd::Restart: state.restartWanted = true; break;
@@ -220,7 +223,7 @@ void runInstallation(InstallState& state, File& ownFile) {
   removeIfEmpty(state.setup.sharedFolder);
   removeIfEmpty(state.uninstallDataFolder);
   removeIfEmpty(state.installationFolder);
-  if (state.setupFlag(48) && state.wow64Redirection) {
+  if (state.setupFlag(SetupFlag::Product64Bit) && state.wow64Redirection) {
     revertRedirectionFor64BitProduct(state.wow64Redirection);
     state.wow64Redirection = nullptr;
   }

@@ -2,12 +2,11 @@
 
 #include "lib/csv_record.h"
 #include "lib/registry_path.h"
+#include "payload/setup_names.h"
 
 namespace palisade {
 
 namespace {
-
-constexpr uint64_t kSixtyFourBitProduct = 1ull << 48;
 
 String trimBlanks(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -73,7 +72,7 @@ bool isAllUsersPath(std::string_view path, String& rest) {
 }
 
 uint32_t productRegistryRights(uint64_t setupFlags) {
-  return RegistryRights::ReadWrite | ((setupFlags & kSixtyFourBitProduct) ? RegistryRights::View64 : 0);
+  return RegistryRights::ReadWrite | (hasFlag(setupFlags, SetupFlag::Product64Bit) ? RegistryRights::View64 : 0);
 }
 
 String productRegistryKey(std::string_view name) { return "Software\\" + String(name); }

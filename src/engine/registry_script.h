@@ -28,7 +28,7 @@ constexpr std::string_view kAllUsersPrefix = "\\HKAU\\";
 bool isAllUsersPath(std::string_view path, String& rest);
 
 // The rights with which the product's keys are opened: read and write, plus
-// the 64-bit view for a 64-bit product (setup flags bit 48).
+// the 64-bit view for a 64-bit product (SetupFlag::Product64Bit).
 uint32_t productRegistryRights(uint64_t setupFlags);
 
 // The product registry key below a hive or HKEY_LOCAL_MACHINE.

@@ -38,7 +38,8 @@ struct ShortcutRun {
 void linkFailed(InstallState& state, const String& path) {
   const String reason = lastErrorText();
   state.failureSummary +=
-      format("%s %s\r\n%s\r\n\r\n", languageString(state, 31).c_str(), path.c_str(), reason.c_str());
+      format("%s %s\r\n%s\r\n\r\n", languageString(state, TextCode::WriteFailurePrefix).c_str(), path.c_str(),
+             reason.c_str());
 }
 
 void removeLater(InstallState& state, const String& path, RemovalKind kind) {
@@ -120,7 +121,8 @@ void makeEntryLinks(ShortcutRun& run, Shortcut entry) {
   if (entry.expandTarget) expandVariables(state, entry.target);
   if (entry.target.find(':') == String::npos)
     entry.target = resolveFolderAgainst(entry.target, state.installationFolder);
-  if (entry.caption.empty()) entry.caption = fillTextArgument(languageString(state, 38), fileNameOf(entry.target));
+  if (entry.caption.empty())
+    entry.caption = fillTextArgument(languageString(state, TextCode::DefaultShortcutCaption), fileNameOf(entry.target));
   const String icon = entry.icon.empty() ? String() : resolveFolderAgainst(entry.icon, state.uninstallDataFolder);
   const int flags = linkShowFlags(state.setup.shortcutMode, entry.showMode);
   const String& caption = entry.caption;
@@ -165,19 +167,19 @@ void makeEntryLinks(ShortcutRun& run, Shortcut entry) {
 // uninstaller and the start-menu link to the installation log.
 std::vector<Shortcut> stageEntries(InstallState& state, const String& uninstaller, const String& uninstallArguments) {
   std::vector<Shortcut> entries;
-  if (state.setupFlag(2) && state.setupFlag(33)) {
+  if (state.setupFlag(SetupFlag::RegisterUninstaller) && state.setupFlag(SetupFlag::UninstallerDesktopLink)) {
     Shortcut link;
     link.desktop = 1;
     link.target = uninstaller;
     link.arguments = uninstallArguments;
-    link.caption = languageString(state, 33);
+    link.caption = languageString(state, TextCode::UninstallerLinkCaption);
     entries.push_back(link);
   }
-  if (state.setupFlag(59)) {
+  if (state.setupFlag(SetupFlag::LogStartMenuLink)) {
     Shortcut link;
     link.startMenu = 1;
     link.target = joinPath(state.uninstallDataFolder, "Install.LOG");
-    link.caption = languageString(state, 86);
+    link.caption = languageString(state, TextCode::LogLinkCaption);
     entries.push_back(link);
   }
   return entries;
@@ -191,9 +193,9 @@ void logUninstallerLink(ShortcutRun& run, bool listWasEmpty, const String& path)
 
 void makeUninstallerLinks(ShortcutRun& run, bool listWasEmpty, const String& uninstaller, const String& arguments) {
   InstallState& state = run.state;
-  const String caption = languageString(state, 33);
+  const String caption = languageString(state, TextCode::UninstallerLinkCaption);
   String path;
-  if (state.setupFlag(1)) {
+  if (state.setupFlag(SetupFlag::UninstallerStartMenuLink)) {
     String second;
     const int flags = state.setup.shortcutMode == 1 ? LinkFlag::AllUsers : 0;
     if (makeStartMenuLink(joinPath(state.setup.startMenuFolder, caption), uninstaller, arguments, String(), String(),
@@ -205,7 +207,7 @@ void makeUninstallerLinks(ShortcutRun& run, bool listWasEmpty, const String& uni
       linkFailed(state, path);
     }
   }
-  if (state.setupFlag(38)) {
+  if (state.setupFlag(SetupFlag::UninstallerLinkInDataFolder)) {
     if (makeLink(uninstaller, joinPath(state.uninstallDataFolder, caption), arguments, String(), String(), 0, path)) {
       logUninstallerLink(run, listWasEmpty, path);
       removeLater(state, path, RemovalKind::File);
@@ -254,7 +256,7 @@ void makeRootShortcut(ShortcutRun& run) {
 }  // namespace
 
 void createShortcuts(InstallState& state) {
-  ShortcutRun run{state, state.setupFlag(20), false, String()};
+  ShortcutRun run{state, state.setupFlag(SetupFlag::DetailedLog), false, String()};
   const String uninstaller = joinPath(state.uninstallDataFolder, state.setup.uninstallerFileName);
   const String uninstallArguments = "/u:\"" + state.setup.uninstallKeyName + "\"";
 
@@ -266,7 +268,8 @@ void createShortcuts(InstallState& state) {
     for (const Shortcut& entry : entries) makeEntryLinks(run, entry);
   }
 
-  if (state.setupFlag(2)) makeUninstallerLinks(run, entries.empty(), uninstaller, uninstallArguments);
+  if (state.setupFlag(SetupFlag::RegisterUninstaller))
+    makeUninstallerLinks(run, entries.empty(), uninstaller, uninstallArguments);
 
   // The drive query and the shell run code that is not ours; a fault in
   // them must not end the installation.
@@ -276,16 +279,17 @@ void createShortcuts(InstallState& state) {
 
 void copyInstallationDocuments(InstallState& state) {
   const String& picture = state.setup.appearance.backgroundPicture;
-  if (state.setupFlag(15) && !picture.empty()) {
+  if (state.setupFlag(SetupFlag::KeepBackgroundPicture) && !picture.empty()) {
     const String path = joinPath(state.uninstallDataFolder, "Installer Background.BMP");
     if (writeBytes(path, bitmapFileImage(picture))) removeLater(state, path, RemovalKind::File);
   }
   struct Copies {
-    int flag;
+    SetupFlag flag;
     const std::vector<String>& texts;
     const char* stem;
   };
-  const Copies copies[] = {{46, state.setup.readmeTexts, "readme"}, {47, state.setup.licenceTexts, "eula"}};
+  const Copies copies[] = {{SetupFlag::CopyReadmeTexts, state.setup.readmeTexts, "readme"},
+                           {SetupFlag::CopyLicenceTexts, state.setup.licenceTexts, "eula"}};
   for (const Copies& kind : copies) {
     if (!state.setupFlag(kind.flag)) continue;
     const std::vector<String> names = documentCopyNames(kind.texts, kind.stem);

@@ -32,15 +32,15 @@ void runBatch(InstallState& state, BatchKind kind);
 // ---- Files (engine/file_install) ----
 // Every record of the open archive, in order (progress 28 towards 91).
 void installFiles(InstallState& state, ArchiveSession& archive);
-// The shared-file reference counts (setup flags bit 2).
+// The shared-file reference counts (SetupFlag::RegisterUninstaller).
 void countSharedFiles(InstallState& state);
 
 // ---- Component registration ----
 // COM servers, type libraries and drivers, in that order.
 void registerComponents(InstallState& state);
 // Right after the file stage wrote `path`: the font (kind 4), package
-// (kind 11) and applet (kind 12) registrations, and with setup flags bit 58
-// the binding of an executable. `record.name` is the name the file was
+// (kind 11) and applet (kind 12) registrations, and with
+// SetupFlag::BindExecutables the binding of an executable. `record.name` is the name the file was
 // installed under.
 void registerWrittenFile(InstallState& state, const FileRecord& record, const String& path);
 
@@ -58,9 +58,9 @@ void installFileAssociations(InstallState& state);
 
 // ---- Uninstall registration (engine/uninstall_registration) ----
 // The uninstaller file with its icon, the Uninstall key with its values and
-// the install-location value; called only with setup flags bit 2.
+// the install-location value; called only with SetupFlag::RegisterUninstaller.
 void registerUninstallation(InstallState& state);
-// reboot.dat, when setup flags bit 53 is set.
+// reboot.dat, when SetupFlag::RestartMarker is set.
 void writeRestartMarker(InstallState& state);
 
 // ---- System integration ----

@@ -11,9 +11,6 @@ namespace palisade {
 
 namespace {
 
-constexpr uint64_t kBackgroundPictureKept = 1ull << 15;
-constexpr int kLanguageTitleCode = 0;
-
 using Kind = UninstallValue::Kind;
 
 // Reads decimal digits from `from`; the number is kept in 32 bits.
@@ -139,7 +136,7 @@ std::vector<UninstallValue> uninstallEntryValues(InstallState& state, const Unin
   else
     list.remove("EstimatedSize");
 
-  list.text("DisplayTitle", isBlankText(look.displayTitle) ? languageString(state, kLanguageTitleCode)
+  list.text("DisplayTitle", isBlankText(look.displayTitle) ? languageString(state, TextCode::ProductTitle)
                                                            : look.displayTitle);
   list.number("TitleColor", static_cast<int32_t>(look.titleColour));
   list.number("TopColor", static_cast<int32_t>(look.topColour));
@@ -158,7 +155,7 @@ std::vector<UninstallValue> uninstallEntryValues(InstallState& state, const Unin
   list.text("CopyrightText", look.copyrightText);
   list.text("CopyrightFont", look.copyrightFont);
   list.text("CopyrightColor", colourText(look.copyrightColour));
-  if ((state.setupFlags & kBackgroundPictureKept) && !look.backgroundPicture.empty()) {
+  if (state.setupFlag(SetupFlag::KeepBackgroundPicture) && !look.backgroundPicture.empty()) {
     list.number("BitmapSize", look.pictureSize);
     if (look.transparentIndex == -1)
       list.remove("BitmapTPI");

@@ -82,8 +82,8 @@ struct IconResources {
 bool iconResourcesFromIco(std::string_view ico, IconResources& resources);
 
 #ifdef _WIN32
-// The uninstaller file with its icon (setup options bit 5: the runtime
-// without the payload; else a byte copy of the installer file).
+// The uninstaller file with its icon (SetupOption::UninstallerWithoutPayload:
+// the runtime without the payload; else a byte copy of the installer file).
 void writeUninstaller(InstallState& state);
 // The Uninstall key with its values, the install-location value, and the
 // failure texts when the entry could not be saved.

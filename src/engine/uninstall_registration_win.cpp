@@ -19,8 +19,6 @@ namespace palisade {
 
 namespace {
 
-constexpr int kCutPayloadOption = 5;
-constexpr int kRestartMarkerBit = 53;
 constexpr int64_t kUnknownClusterSize = 4096;
 constexpr WORD kIconLanguage = 1033;
 
@@ -77,7 +75,7 @@ void copyInstaller(InstallState& state, const String& path) {
     return;
   }
   if (copyFile(state.ownFileName, temporary, false) && moveFile(temporary, MoveFlag::AtRestart, path)) {
-    state.setupFlags |= 1ull << kRestartAfterInstallationBit;
+    state.setupFlags |= maskOf(SetupFlag::RestartRequired);
     state.stageLog.appendf(
         "\"%s\" was successfully registered for replacement.\r\nTemporary file is \"%s\"\r\nReboot will be "
         "required.\r\n\r\n",
@@ -141,7 +139,7 @@ String trimTrailingBlanks(String text) {
 
 void writeUninstaller(InstallState& state) {
   const String path = uninstallerPath(state);
-  if (!state.setupOption(kCutPayloadOption)) {
+  if (!state.setupOption(SetupOption::UninstallerWithoutPayload)) {
     copyInstaller(state, path);
     return;
   }
@@ -193,7 +191,7 @@ void registerUninstallation(InstallState& state) {
 }
 
 void writeRestartMarker(InstallState& state) {
-  if (!state.setupFlag(kRestartMarkerBit)) return;
+  if (!state.setupFlag(SetupFlag::RestartMarker)) return;
   const String path = joinPath(state.installationFolder, "reboot.dat");
   {
     File file;

@@ -110,7 +110,7 @@ String encodeRecord(const FileRecord& fields, std::string_view data);
 String encodeBlock(std::string_view data, bool compressed, int level);
 
 struct ArchiveWriterOptions {
-  bool compressBlocks = true;  // must match setup flags bit 5
+  bool compressBlocks = true;  // must match SetupFlag::CompressArchive
   int compressionLevel = 9;
   // Decoded bytes per block; a block ends early rather than cut a record's
   // length prefix.

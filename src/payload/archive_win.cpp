@@ -10,7 +10,7 @@ namespace palisade {
 
 namespace {
 
-void show(const ArchiveStatus& status, int code, int position) {
+void show(const ArchiveStatus& status, TextCode code, int position) {
   if (status.showStatus) status.showStatus(code);
   if (status.setProgress) status.setProgress(position);
 }
@@ -23,7 +23,7 @@ void pause(const ArchiveStatus& status) {
 
 void openArchive(SetupState& state, File& ownFile, ArchiveSession& session) {
   const ArchiveStatus& status = session.status;
-  show(status, 8, 2);
+  show(status, TextCode::StatusOpeningArchive, 2);
   std::string_view archive;
   if (state.setup.archiveSource == 0) {
     // In place: the loaded section holds the payload, the archive at its end.
@@ -45,13 +45,14 @@ void openArchive(SetupState& state, File& ownFile, ArchiveSession& session) {
     archive = session.fileBuffer;
   }
   pause(status);
-  show(status, 62, 21);
+  show(status, TextCode::StatusVerifyingArchive, 21);
   if (int code = checkArchiveChecksum(archive, state.archiveChecksum)) corrupt(state, code);
   pause(status);
-  show(status, 54, 26);
-  session.reader.emplace(archive, state.fileSizes, state.setupFlag(5), state.setupFlag(32));
+  show(status, TextCode::ProgressTitle, 26);
+  session.reader.emplace(archive, state.fileSizes, state.setupFlag(SetupFlag::CompressArchive),
+                         state.setupFlag(SetupFlag::VerifyChecksums));
   session.reader->setBlockHook([&session] {
-    if (session.status.showStatus) session.status.showStatus(29);
+    if (session.status.showStatus) session.status.showStatus(TextCode::StatusReadingArchive);
   });
 }
 

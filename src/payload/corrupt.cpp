@@ -85,7 +85,7 @@ String corruptionText(const String& languageTemplate, int code) {
 }
 
 void corrupt(SetupState& state, int code) {
-  fatalStopText(corruptionText(languageString(state, 13), code));
+  fatalStopText(corruptionText(languageString(state, TextCode::CorruptionReport), code));
 }
 
 }  // namespace palisade

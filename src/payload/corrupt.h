@@ -55,7 +55,7 @@ constexpr int FileChecksum = 100;
 constexpr int NoDefaultFolder = 110;
 }  // namespace Corrupt
 
-// The report's text: `languageTemplate` (language string 13) with the code as
+// The report's text: `languageTemplate` (TextCode::CorruptionReport) with the code as
 // its only argument when it is not empty, else the built-in English text.
 // The template is product data, so only its first integer conversion takes
 // the code; any other conversion is copied as it stands.

@@ -147,10 +147,11 @@ void substituteNames(const SetupState& state, String& text) {
   substituteNames(text, state.productName, state.setup.productDescription, state.windowsFolder);
 }
 
-String languageString(SetupState& state, int code) {
+String languageString(SetupState& state, TextCode code) {
   LanguageTable& table = state.setup.languages;
-  if (code < 0 || static_cast<size_t>(code) >= table.strings.size()) return String();
-  auto& entry = table.strings[static_cast<size_t>(code)];
+  const int number = codeNumber(code);
+  if (number < 0 || static_cast<size_t>(number) >= table.strings.size()) return String();
+  auto& entry = table.strings[static_cast<size_t>(number)];
   const int index = table.languageIndex;
   if (index < 0 || static_cast<size_t>(index) >= entry.size()) return String();
   String& text = entry[static_cast<size_t>(index)];

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/text.h"
+#include "payload/setup_names.h"
 
 namespace palisade {
 
@@ -37,9 +38,16 @@ struct LanguageTable {
 
 // The codes the uninstaller needs, in the order Uninstall.DAT keeps them
 // (the page header text follows them as code 999).
-constexpr std::array<int, 25> kPersistedLanguageCodes = {
-    10, 15, 20, 30, 34, 35, 49, 53, 55, 56, 57, 58, 59,
-    65, 67, 68, 69, 70, 71, 74, 79, 80, 99, 100, 101};
+constexpr std::array<TextCode, 25> kPersistedLanguageCodes = {
+    TextCode::UninstallFailureSummary, TextCode::UninstallCompleteCaption, TextCode::QuestionCaption,
+    TextCode::PersistedUnused,         TextCode::UninstallCompleteText,    TextCode::FileDeletionCaption,
+    TextCode::CancelButton,            TextCode::UninstallQuestion,        TextCode::UninstallCaption,
+    TextCode::FontRemovalQuestion,     TextCode::FontRemovalCaption,       TextCode::DeletionFailurePrefix,
+    TextCode::FileDeletionQuestion,    TextCode::WizardCaption,            TextCode::UninstallStatusFonts,
+    TextCode::UninstallStatusFiles,    TextCode::UninstallStatusRegistry,  TextCode::UninstallStatusAssociations,
+    TextCode::UninstallProgressText,   TextCode::UninstallRestartQuestion, TextCode::YesButton,
+    TextCode::NoButton,                TextCode::ProgramStillRunning,      TextCode::RetryButton,
+    TextCode::UninstallationCancelled};
 
 // Reads the table at the stream's position into `table` (replacing it).
 // Returns 0, or corruption code 30 (language count) or 31 (string count).
@@ -70,6 +78,6 @@ void substituteNames(const SetupState& state, String& text);
 // The text of `code` in the chosen language with the product names filled
 // in; empty when the table has no such text (or no table is loaded yet).
 // The stored entry keeps the substituted form.
-String languageString(SetupState& state, int code);
+String languageString(SetupState& state, TextCode code);
 
 }  // namespace palisade

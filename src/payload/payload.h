@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "payload/archive.h"
+#include "payload/setup_names.h"
 #include "payload/setup_state.h"
 #include "payload/setup_stream.h"
 
@@ -26,7 +27,7 @@ void readInstallerPayload(SetupState& state, File& ownFile, SetupReadHooks hooks
 
 // What the archive stage shows while it works; empty members do nothing.
 struct ArchiveStatus {
-  std::function<void(int code)> showStatus;    // language string `code` as the status line
+  std::function<void(TextCode code)> showStatus;  // language string `code` as the status line
   std::function<void(int position)> setProgress;
   std::function<void()> waitStatusPause;       // the setup data's status pause
   std::function<void()> processMessages;       // lets the windows breathe after each record

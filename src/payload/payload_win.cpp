@@ -101,9 +101,9 @@ void readInstallerPayload(SetupState& state, File& ownFile, SetupReadHooks hooks
   readInstallerSetupData(stream, state, hooks);
 
   UninstallerImageInput input;
-  input.verifyChecksum = state.setupFlag(32);
+  input.verifyChecksum = state.setupFlag(SetupFlag::VerifyChecksums);
   input.expectedChecksum = header.executableChecksum;
-  input.cutPayload = state.setupOption(5);
+  input.cutPayload = state.setupOption(SetupOption::UninstallerWithoutPayload);
   UninstallerImage image;
   if (int code = buildUninstallerImage(file, location, input, image)) corrupt(state, code);
   state.uninstallerImage = std::move(image.image);

@@ -59,9 +59,9 @@ uint32_t executableChecksum(const String& executablePart, uint16_t peOffset);
 
 // What the uninstaller-image step needs besides the location.
 struct UninstallerImageInput {
-  bool verifyChecksum = false;     // setup flags bit 32
+  bool verifyChecksum = false;     // SetupFlag::VerifyChecksums
   uint32_t expectedChecksum = 0;   // payload header word 4
-  bool cutPayload = false;         // setup options bit 5
+  bool cutPayload = false;         // SetupOption::UninstallerWithoutPayload
 };
 
 struct UninstallerImage {

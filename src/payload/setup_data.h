@@ -68,7 +68,7 @@ struct FileAssociation {
 // A shortcut to make. The file stage adds entries of the same shape.
 struct Shortcut {
   String target;
-  String caption;        // empty: language string 38 with the target's file name
+  String caption;        // empty: TextCode::DefaultShortcutCaption with the target's file name
   String icon;
   String arguments;
   String workingFolder;  // empty: the installation folder
@@ -111,7 +111,7 @@ struct ProgramToClose {
 struct Appearance {
   String taskbarText;
   String displayTitle;
-  String languageTitle;   // language string 0 (not in the stream)
+  String languageTitle;   // TextCode::ProductTitle (not in the stream)
   double titleSize = 1.0; // a factor of 26 points
   uint32_t titleColour = 0xFFFEF7;  // COLORREF
   uint8_t titleShadow = 1;          // shadow offset in pixels, 0 none
@@ -120,7 +120,7 @@ struct Appearance {
   uint32_t topColour = 0xFFFFFFFF;
   uint32_t bottomColour = 0xFFFFFFFF;
   bool mono = false;     // derived: top colour equals bottom colour
-  bool maximize = true;  // derived: setup flags bit 40
+  bool maximize = true;  // derived: SetupFlag::BackgroundMaximized
   // A device-independent bitmap (header, colour table, rows; no file header).
   String backgroundPicture;
   int32_t transparentIndex = -1;  // -1: none
@@ -199,7 +199,7 @@ struct SetupData {
   String installLocationRegistryPath;
   String pageHeaderText;
 
-  // ---- Add-on to a master product (field 39, only with setup flags bit 16) ----
+  // ---- Add-on to a master product (field 39, only with SetupFlag::MasterAddOn) ----
   String masterProductName;
   String masterDisplayName;
 
@@ -242,7 +242,7 @@ struct SetupData {
   int32_t extraSpace = 0;  // bytes
   PageStyles pageStyles;
 
-  // ---- Uninstaller icon (field 53, only with setup flags bit 2) ----
+  // ---- Uninstaller icon (field 53, only with SetupFlag::RegisterUninstaller) ----
   String uninstallerIcon;
 
   // ---- Lists (fields 54 to 59) ----

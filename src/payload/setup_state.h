@@ -10,6 +10,7 @@
 
 #include "lib/text.h"
 #include "payload/setup_data.h"
+#include "payload/setup_names.h"
 
 namespace palisade {
 
@@ -47,20 +48,20 @@ struct SetupState {
   uint16_t payloadSectionCount = 0;       // section count of the own file
   int64_t payloadSectionTable = 0;        // file offset of the section table
   int32_t payloadLength = 0;              // header, setup-data block and archive together
-  uint32_t executableChecksum = 0;        // checked with setup flags bit 32
+  uint32_t executableChecksum = 0;        // checked with SetupFlag::VerifyChecksums
   int64_t archiveOffset = 0;              // from the start of the section
   int32_t archiveLength = 0;
   uint32_t archiveChecksum = 0;
   int32_t fileCount = 0;
   std::vector<int32_t> fileSizes;         // data size of each archive record, in order
-  // The uninstaller: with setup options bit 5 the installer without its
-  // payload; otherwise empty, and the uninstaller is a copy of the whole
-  // installer file. uninstallerSize is the uninstaller's length either way.
+  // The uninstaller: with SetupOption::UninstallerWithoutPayload the
+  // installer without its payload; otherwise empty, and the uninstaller is a
+  // copy of the whole installer file. uninstallerSize is the uninstaller's length either way.
   String uninstallerImage;
   int64_t uninstallerSize = 0;
 
-  bool setupFlag(int bit) const { return (setupFlags >> bit) & 1u; }
-  bool setupOption(int bit) const { return (setupOptions >> bit) & 1u; }
+  bool setupFlag(SetupFlag flag) const { return hasFlag(setupFlags, flag); }
+  bool setupOption(SetupOption option) const { return hasOption(setupOptions, option); }
 };
 
 }  // namespace palisade

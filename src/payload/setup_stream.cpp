@@ -11,6 +11,7 @@
 #include "payload/codec.h"
 #include "payload/compress.h"
 #include "payload/corrupt.h"
+#include "payload/setup_names.h"
 #include "payload/setup_state.h"
 
 namespace palisade {
@@ -19,15 +20,6 @@ namespace {
 
 constexpr std::string_view kDeletionsTerminator = "~~THE END~~";
 constexpr std::string_view kProgramsTerminator = "~~THE~END~~";
-
-constexpr int kFlagUninstallRegistration = 2;  // field 53 present
-constexpr int kFlagAddOn = 16;                  // field 39 present
-constexpr int kFlagNoBackgroundWindow = 29;
-constexpr int kFlagMaximize = 40;
-constexpr int kFlag64BitProduct = 48;
-constexpr int kOptionButtonPictures = 10;
-
-bool flag(uint64_t flags, int bit) { return (flags >> bit) & 1u; }
 
 // Empty, or only blanks, tabs, carriage returns and line feeds.
 bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
@@ -203,13 +195,13 @@ int transferSetupData(Io& io, Data& d, SetupState* state, const SetupReadHooks* 
   if constexpr (Io::kReading) {
     state->setupFlags = d.setupFlags;
     state->setupOptions = d.setupOptions;
-    if (!buttonPicturesSupportedOf(hooks->system)) state->setupOptions &= ~(1u << kOptionButtonPictures);
+    if (!buttonPicturesSupportedOf(hooks->system)) state->setupOptions &= ~maskOf(SetupOption::ButtonPictures);
   }
   io.u8(d.automaticModeChoice);
   if constexpr (Io::kReading) {
     if (d.automaticModeChoice == 1) state->automaticMode = true;
     if (d.automaticModeChoice == 2) state->automaticMode = false;
-    look.maximize = flag(d.setupFlags, kFlagMaximize);
+    look.maximize = hasFlag(d.setupFlags, SetupFlag::BackgroundMaximized);
   }
 
   // 4-7: what the background window needs first.
@@ -218,7 +210,7 @@ int transferSetupData(Io& io, Data& d, SetupState* state, const SetupReadHooks* 
   io.f64(look.titleSize);
   io.i32(d.progressPositionCode);
   if constexpr (Io::kReading) {
-    if (!flag(d.setupFlags, kFlagNoBackgroundWindow) && hooks->createBackgroundWindow)
+    if (!hasFlag(d.setupFlags, SetupFlag::NoBackgroundWindow) && hooks->createBackgroundWindow)
       hooks->createBackgroundWindow();
     if (checksum(io.stream().buffer()) != hooks->key) return Corrupt::SetupDataChecksum;
   }
@@ -238,7 +230,7 @@ int transferSetupData(Io& io, Data& d, SetupState* state, const SetupReadHooks* 
   io.text(d.productDescription, "product description");
   if constexpr (Io::kReading) {
     if (d.productDescription.empty()) d.productDescription = state->productName;
-    if (flag(d.setupFlags, kFlag64BitProduct) && hooks->disableWow64Redirection &&
+    if (hasFlag(d.setupFlags, SetupFlag::Product64Bit) && hooks->disableWow64Redirection &&
         !hooks->disableWow64Redirection())
       return kWow64RedirectionFailed;
   }
@@ -329,7 +321,7 @@ int transferSetupData(Io& io, Data& d, SetupState* state, const SetupReadHooks* 
   }
 
   // 39-42.
-  if (flag(d.setupFlags, kFlagAddOn)) {
+  if (hasFlag(d.setupFlags, SetupFlag::MasterAddOn)) {  // the master product's fields are present
     io.text(d.masterProductName, "master product name");
     io.text(d.masterDisplayName, "master display name");
   }
@@ -373,7 +365,7 @@ int transferSetupData(Io& io, Data& d, SetupState* state, const SetupReadHooks* 
   io.i32(d.pageStyles.startMenu);
   io.i32(d.pageStyles.progress);
   io.i32(d.pageStyles.summary);
-  if (flag(d.setupFlags, kFlagUninstallRegistration)) io.blob(d.uninstallerIcon, "uninstaller icon");
+  if (hasFlag(d.setupFlags, SetupFlag::RegisterUninstaller)) io.blob(d.uninstallerIcon, "uninstaller icon");
 
   // 54: conditional deletions, up to their terminator; the count is checked
   // before each entry is added.

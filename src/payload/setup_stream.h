@@ -36,15 +36,15 @@ struct SetupReadHooks {
   // (checked right after field 7; code 25).
   uint32_t key = 0;
 
-  // Decides setup options bit 10 (small pictures on the wizard buttons),
+  // Decides SetupOption::ButtonPictures (small pictures on the wizard buttons),
   // which is kept only on systems that can show them.
   SystemVersion system;
 
-  // Right after field 7 unless setup flags bit 29 is set: the background
+  // Right after field 7 unless SetupFlag::NoBackgroundWindow is set: the background
   // window is created from the appearance read so far. Empty: nothing.
   std::function<void()> createBackgroundWindow;
 
-  // Right after field 13 when setup flags bit 48 is set: switch WOW64
+  // Right after field 13 when SetupFlag::Product64Bit is set: switch WOW64
   // file-system redirection off for the rest of the run. false is a failure
   // (readSetupData returns kWow64RedirectionFailed). Empty: nothing.
   std::function<bool()> disableWow64Redirection;
@@ -66,9 +66,9 @@ int readSetupData(MemoryStream& stream, SetupState& state, const SetupReadHooks&
 // The decoded stream bytes of `data`, exactly as readSetupData reads them.
 // Derived fields (appearance.mono, appearance.maximize, languageTitle,
 // Shortcut::expandTarget) are not written; field 39 is written only with
-// setup flags bit 16, field 53 only with bit 2, the copyright values only
-// with a copyright position, the picture's transparent index only with a
-// picture. False, with a reason in `error`, when the record cannot be read
+// SetupFlag::MasterAddOn, field 53 only with SetupFlag::RegisterUninstaller,
+// the copyright values only with a copyright position, the picture's
+// transparent index only with a picture. False, with a reason in `error`, when the record cannot be read
 // back as given: a bound exceeded, a text holding a 0 byte, a list entry
 // whose first text is its list's terminator.
 bool writeSetupData(const SetupData& data, String& out, String& error);

@@ -24,7 +24,6 @@ namespace {
 constexpr int kAttempts = 3;
 constexpr DWORD kAttemptWaitMs = 50;
 constexpr int64_t kVerifyBlock = 4096;
-constexpr int kFileNotWrittenText = 31;  // language string: the file could not be written
 
 enum class Attempt { Written, Failed, Mismatch };
 
@@ -60,17 +59,17 @@ bool sameContent(const String& path, const uint8_t* data, int64_t size) {
 
 Attempt attemptWrite(const InstallState& state, const String& path, const void* data, int64_t size, DWORD& error) {
   if (!writeWhole(path, data, size, error)) return Attempt::Failed;
-  if (state.setupFlag(kVerifyWritesBit) && !sameContent(path, static_cast<const uint8_t*>(data), size))
+  if (state.setupFlag(SetupFlag::VerifyWrittenFiles) && !sameContent(path, static_cast<const uint8_t*>(data), size))
     return Attempt::Mismatch;
   return Attempt::Written;
 }
 
-// What the first failure may repair: a missing folder, and (with setup flags
-// bit 19) the attributes that keep an existing file from being replaced.
+// What the first failure may repair: a missing folder, and (with
+// SetupFlag::ClearAttributesOnFailure) the attributes that keep an existing file from being replaced.
 void prepareRetry(const InstallState& state, const String& path) {
   String folder = folderOf(path);
   if (!folder.empty() && !folderExists(folder)) createFolder(folder);
-  if (state.setupFlag(kClearAttributesBit)) {
+  if (state.setupFlag(SetupFlag::ClearAttributesOnFailure)) {
     uint32_t attributes = fileAttributes(path);
     constexpr uint32_t blocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & blocking))
@@ -108,7 +107,7 @@ bool replaceAtRestart(InstallState& state, const String& path, const void* data,
     return false;
   }
   if (moveFile(shortPathName(temporary), MoveFlag::AtRestart, path)) {
-    state.setupFlags |= uint64_t{1} << kRestartAfterInstallationBit;
+    state.setupFlags |= maskOf(SetupFlag::RestartRequired);
     report += format(
         "\"%s\" was successfully registered for replacement.\r\nTemporary file is \"%s\"\r\nReboot will be required.\r\n\r\n",
         path.c_str(), temporary.c_str());
@@ -158,7 +157,7 @@ bool writeFileReplacingAtRestart(InstallState& state, const String& path, const 
     Sleep(kAttemptWaitMs);
   }
 
-  String fileNotWritten = languageString(state, kFileNotWrittenText);
+  String fileNotWritten = languageString(state, TextCode::WriteFailurePrefix);
   if (outcome == Attempt::Mismatch) {
     SetLastError(0);
     state.failureSummary +=
@@ -176,7 +175,7 @@ bool writeFileReplacingAtRestart(InstallState& state, const String& path, const 
   }
   String reason = systemErrorText(error);
   if (!reason.empty()) report += reason + "\r\n\r\n";
-  bool restartAllowed = allowRestart || state.setupFlag(kReplaceAtRestartAlwaysBit);
+  bool restartAllowed = allowRestart || state.setupFlag(SetupFlag::ReplaceAtRestart);
   if (restartAllowed && error != ERROR_INVALID_NAME && replaceAtRestart(state, path, data, size, report)) {
     replacedAtRestart = true;
     state.stageLog.append(report);

@@ -14,14 +14,6 @@
 
 namespace palisade {
 
-// The restart flags of the setup flags.
-constexpr int kRestartAfterInstallationBit = 14;   // the installer asks for a restart at its end
-constexpr int kRestartAfterUninstallationBit = 45;  // the uninstaller restarts the computer at its end
-// The setup flags the file writer reads.
-constexpr int kReplaceAtRestartAlwaysBit = 11;  // a locked new file is replaced at restart too
-constexpr int kVerifyWritesBit = 18;            // read every written file back
-constexpr int kClearAttributesBit = 19;         // a failed write clears read-only, hidden, system
-
 // The attributes that the file writer replaces: read-only, hidden, system,
 // archive, temporary, offline.
 constexpr uint32_t kWrittenAttributeMask = 0x1127;
@@ -42,10 +34,11 @@ constexpr uint32_t NoFallback = 1;  // never fall back to the system's temporary
 }
 
 #ifdef _WIN32
-// Writes `size` bytes to `path` with three attempts (verified with setup
-// flags bit 18). When the target stays locked and `allowRestart` or setup
-// flags bit 11 is set, the bytes go to a temporary file next to it that
-// replaces it at the next restart: setup flags bit 14 is set,
+// Writes `size` bytes to `path` with three attempts (verified with
+// SetupFlag::VerifyWrittenFiles). When the target stays locked and
+// `allowRestart` or SetupFlag::ReplaceAtRestart is set, the bytes go to a
+// temporary file next to it that replaces it at the next restart:
+// SetupFlag::RestartRequired is set,
 // `replacedAtRestart` becomes true, the report goes to the stage log and the
 // call returns false. Other failures go to the failure summary. After a
 // write, `time` (when set) and `attributes` (unless -1) are applied.

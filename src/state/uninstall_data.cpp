@@ -86,18 +86,20 @@ void appendSection(String& out, std::string_view header, std::string_view body) 
   out += body;
 }
 
-const String& persistedText(const LanguageTable& table, int code) {
+const String& persistedText(const LanguageTable& table, TextCode code) {
   static const String empty;
-  if (static_cast<size_t>(code) >= table.strings.size()) return empty;
-  const auto& entry = table.strings[static_cast<size_t>(code)];
+  const auto number = static_cast<size_t>(codeNumber(code));
+  if (number >= table.strings.size()) return empty;
+  const auto& entry = table.strings[number];
   if (table.languageIndex < 0 || static_cast<size_t>(table.languageIndex) >= entry.size()) return empty;
   return entry[static_cast<size_t>(table.languageIndex)];
 }
 
-void storeLanguageText(LanguageTable& table, int code, String text) {
+void storeLanguageText(LanguageTable& table, TextCode code, String text) {
   auto& strings = table.strings;
-  if (strings.size() <= static_cast<size_t>(code)) strings.resize(static_cast<size_t>(code) + 1);
-  auto& entry = strings[static_cast<size_t>(code)];
+  const auto number = static_cast<size_t>(codeNumber(code));
+  if (strings.size() <= number) strings.resize(number + 1);
+  auto& entry = strings[number];
   if (entry.empty()) entry.resize(1);
   entry.front() = std::move(text);
 }
@@ -155,8 +157,8 @@ String uninstallDataText(const UninstallRecords& records, const SetupData& setup
   String out = records.removalList.text();
 
   out += "\r\n\r\n[Strings]\r\n";
-  for (int code : kPersistedLanguageCodes) {
-    out += format("~%d\r\n", code);
+  for (TextCode code : kPersistedLanguageCodes) {
+    out += format("~%d\r\n", codeNumber(code));
     out += persistedText(setup.languages, code);
     out += "\r\n";
   }
@@ -191,7 +193,7 @@ String uninstallDataText(const UninstallRecords& records, const SetupData& setup
 }
 
 String uninstallDataText(InstallState& state) {
-  for (int code : kPersistedLanguageCodes) languageString(state, code);
+  for (TextCode code : kPersistedLanguageCodes) languageString(state, code);
   return uninstallDataText(state.uninstall, state.setup);
 }
 
@@ -215,8 +217,8 @@ void readUninstallData(std::string_view text, SetupData& setup, UninstallDataLis
       }
       case Section::Strings: {
         if (line.empty() || line.front() != '~') break;
-        const int code = decimalValue(line.substr(1));
-        if (code < 1 || code > 1000) break;
+        const int number = decimalValue(line.substr(1));
+        if (number < 1 || number > 1000) break;
         // The text is the lines that follow, as they stand; the line that
         // ends it is read again as a line of its own.
         String gathered;
@@ -228,10 +230,10 @@ void readUninstallData(std::string_view text, SetupData& setup, UninstallDataLis
           position = next;
         }
         trimEnd(gathered);
-        if (code == kPageHeaderTextCode)
+        if (number == kPageHeaderTextCode)
           setup.pageHeaderText = std::move(gathered);
-        else
-          storeLanguageText(setup.languages, code, std::move(gathered));
+        else  // the one place a code read from the file becomes a code
+          storeLanguageText(setup.languages, textCodeFromNumber(number), std::move(gathered));
         break;
       }
       case Section::AutoClose:

@@ -17,7 +17,7 @@ void errorBoxFormat(InstallState& state, const char* fmt, ...) PALISADE_PRINTF(2
 // Always shown; ends the process with the orderly exit and code 1.
 [[noreturn]] void fatalErrorBox(InstallState& state, const String& text);
 
-// The caption of error boxes: language string 21, or "Error" when empty.
+// The caption of error boxes: TextCode::ErrorCaption, or "Error" when empty.
 String errorCaption(const InstallState& state);
 
 // The library's own fatal display for texts in UTF-16.

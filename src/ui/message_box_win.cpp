@@ -15,7 +15,7 @@ namespace {
 // one of the call that installed it.
 thread_local InstallState* tHookState = nullptr;
 
-void setButtonCaption(InstallState& state, HWND box, int id, int code) {
+void setButtonCaption(InstallState& state, HWND box, int id, TextCode code) {
   HWND button = GetDlgItem(box, id);
   if (!button) return;
   String text = languageString(state, code);
@@ -28,13 +28,13 @@ LRESULT CALLBACK messageBoxHookProc(int code, WPARAM wParam, LPARAM lParam) {
   InstallState* state = tHookState;
   if (code == HCBT_ACTIVATE && state && state->messageBoxHook) {
     HWND box = reinterpret_cast<HWND>(wParam);
-    if (state->setupFlag(52) && state->smallIcon) {
+    if (state->setupFlag(SetupFlag::SmallIconOnDialogs) && state->smallIcon) {
       SendMessageA(box, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(state->smallIcon));
     }
-    setButtonCaption(*state, box, IDYES, 79);
-    setButtonCaption(*state, box, IDNO, 80);
-    setButtonCaption(*state, box, IDCANCEL, 49);
-    setButtonCaption(*state, box, IDRETRY, 100);
+    setButtonCaption(*state, box, IDYES, TextCode::YesButton);
+    setButtonCaption(*state, box, IDNO, TextCode::NoButton);
+    setButtonCaption(*state, box, IDCANCEL, TextCode::CancelButton);
+    setButtonCaption(*state, box, IDRETRY, TextCode::RetryButton);
     HHOOK hook = static_cast<HHOOK>(state->messageBoxHook);
     state->messageBoxHook = nullptr;
     tHookState = nullptr;
@@ -55,7 +55,7 @@ bool toWide(const String& text, std::wstring& out) {
 }  // namespace
 
 String errorCaption(const InstallState& state) {
-  String caption = languageString(const_cast<InstallState&>(state), 21);
+  String caption = languageString(const_cast<InstallState&>(state), TextCode::ErrorCaption);
   return caption.empty() ? String("Error") : caption;
 }
 
@@ -87,7 +87,7 @@ bool askOkCancel(InstallState& state, const String& text, const String* caption)
 
 void errorBox(InstallState& state, const String& text) {
   if (text.empty()) return;
-  if (state.automaticMode && !state.setupFlag(35)) return;
+  if (state.automaticMode && !state.setupFlag(SetupFlag::ErrorBoxesInAutomaticMode)) return;
   String caption = errorCaption(state);
   messageBox(state, text, &caption, MB_ICONHAND);
 }

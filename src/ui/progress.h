@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lib/text.h"
+#include "payload/setup_names.h"
 
 namespace palisade {
 
@@ -13,7 +14,7 @@ struct InstallState;
 // then processes the waiting window messages.
 void showStatus(InstallState& state, const String& text);
 // Records the time of this status and shows language string `code`.
-void setStatus(InstallState& state, int code);
+void setStatus(InstallState& state, TextCode code);
 // Moves the progress bar to `percent` (0 to 100) when it exists, then
 // processes the waiting window messages.
 void setProgress(InstallState& state, int percent);

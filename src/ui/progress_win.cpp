@@ -23,7 +23,7 @@ void showStatus(InstallState& state, const String& text) {
   processMessages();
 }
 
-void setStatus(InstallState& state, int code) {
+void setStatus(InstallState& state, TextCode code) {
   state.lastStatusTime = GetTickCount();
   showStatus(state, languageString(state, code));
 }
@@ -46,8 +46,10 @@ void waitForStatus(InstallState& state, int milliseconds) {
 void abortInstallation(InstallState& state) {
   if (!state.automaticMode) {
     bool uninstalling = state.uninstallMode;
-    String caption = languageString(state, uninstalling ? 55 : 65);
-    messageBox(state, languageString(state, uninstalling ? 101 : 98), &caption, MB_OK | MB_ICONEXCLAMATION);
+    String caption = languageString(state, uninstalling ? TextCode::UninstallCaption : TextCode::WizardCaption);
+    messageBox(state,
+               languageString(state, uninstalling ? TextCode::UninstallationCancelled : TextCode::InstallationCancelled),
+               &caption, MB_OK | MB_ICONEXCLAMATION);
   }
   orderlyExit(1);
 }

@@ -29,11 +29,6 @@ namespace palisade {
 
 namespace {
 
-constexpr int kAskBeforeFontRemovalBit = 4;
-constexpr int kDeleteInstallationFolderBit = 10;
-constexpr int kPathChangesBit = 12;
-constexpr int kProgressPageBit = 51;
-constexpr int kKeepInstallLogBit = 54;
 constexpr int kBannerStyle = 2;
 
 String withoutTrailingBackslash(String path) {
@@ -44,9 +39,10 @@ String withoutTrailingBackslash(String path) {
 void removeFonts(InstallState& state, UninstallRun& run) {
   bool removed = false;
   for (const FontEntry& font : parseProductFonts(run.productFonts)) {
-    if (!state.automaticMode && state.setupFlag(kAskBeforeFontRemovalBit)) {
-      const String caption = languageString(state, 57);
-      if (!askYesNo(state, fillTextArgument(languageString(state, 56), font.name), &caption)) continue;
+    if (!state.automaticMode && state.setupFlag(SetupFlag::UninstallerAsksBeforeFonts)) {
+      const String caption = languageString(state, TextCode::FontRemovalCaption);
+      const String question = fillTextArgument(languageString(state, TextCode::FontRemovalQuestion), font.name);
+      if (!askYesNo(state, question, &caption)) continue;
     }
     if (removeFontPending(state, font)) removed = true;
   }
@@ -97,7 +93,7 @@ void uninstallDriverPackages(InstallState& state, UninstallRun& run) {
 }
 
 void deleteInstallationFolder(InstallState& state) {
-  if (!state.setupFlag(kDeleteInstallationFolderBit)) return;
+  if (!state.setupFlag(SetupFlag::UninstallerDeletesFolder)) return;
   const String folder = withoutTrailingBackslash(state.installationFolder);
   if (equalsIgnoreCase(folder, withoutTrailingBackslash(programsDir())) ||
       equalsIgnoreCase(folder, withoutTrailingBackslash(winDir())))
@@ -120,8 +116,8 @@ String ownModulePath() {
 void prepareUninstallation(InstallState& state, UninstallRun& run) {
   closeProgramsToClosePending(state, 2);
   if (!state.automaticMode) {
-    const String caption = languageString(state, 55);
-    if (!askYesNo(state, languageString(state, 53), &caption)) orderlyExit(1);
+    const String caption = languageString(state, TextCode::UninstallCaption);
+    if (!askYesNo(state, languageString(state, TextCode::UninstallQuestion), &caption)) orderlyExit(1);
   }
   closeProgramsToClosePending(state, 4);
   state.setup.pageStyles.progress = kBannerStyle;
@@ -140,7 +136,7 @@ void runUndoStep(InstallState& state, UninstallRun& run, UndoStep step) {
     case UndoStep::Associations: undoFileAssociations(state, run); break;
     case UndoStep::Fonts: removeFonts(state, run); break;
     case UndoStep::InstallLog:
-      if (!state.setupFlag(kKeepInstallLogBit)) {
+      if (!state.setupFlag(SetupFlag::UninstallerKeepsLog)) {
         const String log = joinPath(state.uninstallDataFolder, "Install.LOG");
         if (fileAttributes(log) != INVALID_FILE_ATTRIBUTES) deleteFileWithFlags(log, 0);
       }
@@ -173,7 +169,7 @@ bool finishUninstallation(InstallState& state, UninstallRun& run) {
   if (succeeded) {
     const String dataPath = uninstallDataPath(state.uninstallDataFolder);
     if (fileAttributes(dataPath) != INVALID_FILE_ATTRIBUTES) deleteFileWithFlags(dataPath, 0);
-    if (state.setupFlag(kPathChangesBit)) {
+    if (state.setupFlag(SetupFlag::ChangePath)) {
       String report;
       undoPathChangesPending(state, report);
       if (!report.empty() && !state.automaticMode) errorBox(state, report);
@@ -194,30 +190,30 @@ bool finishUninstallation(InstallState& state, UninstallRun& run) {
     revertRedirectionFor64BitProduct(state.wow64Redirection);
     run.redirectionSwitched = false;
   }
-  if (state.setupFlag(kProgressPageBit)) {
+  if (state.setupFlag(SetupFlag::ProgressPage)) {
     waitForStatus(state, kStatusHoldMs);
     closeProgressPage(state);
   }
 
   if (!succeeded) {
     if (!state.automaticMode) {
-      const String caption = languageString(state, 20);
-      messageBox(state, fillTextArgument(languageString(state, 10), state.failureSummary), &caption,
-                 MB_OK | MB_ICONWARNING);
+      const String caption = languageString(state, TextCode::QuestionCaption);
+      messageBox(state, fillTextArgument(languageString(state, TextCode::UninstallFailureSummary), state.failureSummary),
+                 &caption, MB_OK | MB_ICONWARNING);
     }
     return false;
   }
   if (!state.automaticMode) {
-    const String caption = languageString(state, 15);
-    messageBox(state, languageString(state, 34), &caption, MB_OK | MB_ICONINFORMATION);
+    const String caption = languageString(state, TextCode::UninstallCompleteCaption);
+    messageBox(state, languageString(state, TextCode::UninstallCompleteText), &caption, MB_OK | MB_ICONINFORMATION);
   }
   bool restart = false;
   switch (restartAfterUninstall(true, state.setupFlags, state.automaticMode)) {
     case RestartAction::None: break;
     case RestartAction::Now: restart = true; break;
     case RestartAction::Ask: {
-      const String caption = languageString(state, 20);
-      restart = askYesNo(state, languageString(state, 74), &caption);
+      const String caption = languageString(state, TextCode::QuestionCaption);
+      restart = askYesNo(state, languageString(state, TextCode::UninstallRestartQuestion), &caption);
       break;
     }
   }
@@ -234,7 +230,7 @@ bool uninstallProduct(InstallState& state, const String& keyName) {
   }
   prepareUninstallation(state, run);
   for (const UndoStepPlan& plan : undoSteps()) {
-    if (plan.statusCode != 0) setStatus(state, plan.statusCode);
+    if (plan.status) setStatus(state, *plan.status);
     if (plan.progress >= 0) setProgress(state, plan.progress);
     runUndoStep(state, run, plan.step);
     if (plan.holdStatus) waitForStatus(state, kStatusHoldMs);

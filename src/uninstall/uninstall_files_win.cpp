@@ -19,7 +19,6 @@ namespace palisade {
 namespace {
 
 constexpr const char* kSharedDllsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
-constexpr int kAskBeforeSharedDeletionBit = 17;
 
 String lowerAsciiPath(const String& path) {
   String lower = path;
@@ -89,9 +88,10 @@ void releaseSharedFiles(InstallState& state, UninstallRun& run) {
       if (entry.typeLibrary) unregisterTypeLibraryPending(state, entry.path);
     }
     if (!exists(entry.path)) continue;
-    if (!state.automaticMode && state.setupFlag(kAskBeforeSharedDeletionBit)) {
-      const String caption = languageString(state, 35);
-      if (!askYesNo(state, fillTextArgument(languageString(state, 59), entry.path), &caption)) continue;
+    if (!state.automaticMode && state.setupFlag(SetupFlag::UninstallerAsksBeforeFiles)) {
+      const String caption = languageString(state, TextCode::FileDeletionCaption);
+      const String question = fillTextArgument(languageString(state, TextCode::FileDeletionQuestion), entry.path);
+      if (!askYesNo(state, question, &caption)) continue;
     }
     deleteFileWithFlags(entry.path, 0);
   }
@@ -116,7 +116,8 @@ void removeInstalledFiles(InstallState& state, UninstallRun& run) {
       run.deletedFiles.insert(lowerAsciiPath(line));
       continue;
     }
-    state.failureSummary += format("%s %s\r\n", languageString(state, 58).c_str(), line.c_str());
+    state.failureSummary +=
+        format("%s %s\r\n", languageString(state, TextCode::DeletionFailurePrefix).c_str(), line.c_str());
     state.uninstall.removalList.add(line, RemovalKind::File);
     run.filesLeft.push_back(line);
   }

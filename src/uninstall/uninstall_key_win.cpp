@@ -18,12 +18,6 @@ namespace palisade {
 
 namespace {
 
-constexpr int kAutomaticModeBit = 9;
-constexpr int kBackgroundPictureBit = 15;
-constexpr int kNoBackgroundWindowBit = 29;
-constexpr int kMaximizeBit = 40;
-constexpr int k64BitProductBit = 48;
-
 bool isBlank(const String& text) { return text.find_first_not_of(" \t\r\n") == String::npos; }
 
 // The appearance of the background window as the installation left it, with
@@ -45,7 +39,7 @@ void readAppearance(InstallState& state, RegistryKey& key) {
   look.copyrightSize = key.readDouble("CopyrightSize", 0.0);
   parseColourText(key.readText("CopyrightColor"), look.copyrightColour);
   look.copyrightPosition = static_cast<uint8_t>(key.readNumber("CopyrightPos", 0));
-  look.maximize = state.setupFlag(kMaximizeBit);
+  look.maximize = state.setupFlag(SetupFlag::BackgroundMaximized);
 }
 
 // "Installer Background.BMP" of the uninstall-data folder, without its file
@@ -108,8 +102,8 @@ bool openUninstallation(InstallState& state, UninstallRun& run) {
 
   state.setupFlags = parseProductFlags(key.readText("ProductFlags"));
   state.setup.setupFlags = state.setupFlags;
-  if (state.setupFlag(kAutomaticModeBit)) state.automaticMode = true;
-  if (state.setupFlag(k64BitProductBit)) {
+  if (state.setupFlag(SetupFlag::UninstallerAutomatic)) state.automaticMode = true;
+  if (state.setupFlag(SetupFlag::Product64Bit)) {
     run.rights |= RegistryRights::View64;
     if (!disableRedirectionFor64BitProduct(&state.wow64Redirection))
       fatalStop("Wow64DisableWow64FsRedirection() failed");
@@ -125,8 +119,8 @@ bool openUninstallation(InstallState& state, UninstallRun& run) {
   run.productFonts = key.readText("ProductFonts");
   state.setup.shortcutMode = static_cast<uint8_t>(key.readNumber("ShortcutMode", 0));
   state.setup.webAddressAfterUninstallation = key.readText("NotifyURL");
-  if (state.setupFlag(kBackgroundPictureBit)) readBackgroundPicture(state, key);
-  if (!state.setupFlag(kNoBackgroundWindowBit)) createBackgroundWindowPending(state);
+  if (state.setupFlag(SetupFlag::KeepBackgroundPicture)) readBackgroundPicture(state, key);
+  if (!state.setupFlag(SetupFlag::NoBackgroundWindow)) createBackgroundWindowPending(state);
 
   const String dataPath = uninstallDataPath(state.uninstallDataFolder);
   File file;

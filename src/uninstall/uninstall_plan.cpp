@@ -88,24 +88,24 @@ bool parseColourText(std::string_view text, uint32_t& colour) {
 
 const std::vector<UndoStepPlan>& undoSteps() {
   static const std::vector<UndoStepPlan> steps = {
-      {UndoStep::Associations, 70, 1, true},
-      {UndoStep::Fonts, 67, 3, true},
-      {UndoStep::InstallLog, 68, 5, false},
-      {UndoStep::SharedFiles, 0, -1, false},
-      {UndoStep::InstallerPackages, 0, -1, false},
-      {UndoStep::Files, 0, 10, false},
-      {UndoStep::PendingOperations, 0, 92, false},
-      {UndoStep::Folders, 0, kProgressAfterPendingOperations, false},
-      {UndoStep::ThumbnailCaches, 0, -1, false},
-      {UndoStep::RewriteUninstallData, 0, -1, false},
-      {UndoStep::StartMenuFolder, 0, -1, true},
-      {UndoStep::RegistryValues, 69, 95, false},
-      {UndoStep::ProductRegistryKey, 0, -1, false},
-      {UndoStep::RegistryScript, 0, -1, false},
-      {UndoStep::Firewall, 0, 96, false},
-      {UndoStep::DriverPackages, 0, 97, false},
-      {UndoStep::InstallationFolder, 0, -1, false},
-      {UndoStep::SharedFolder, 0, 98, false},
+      {UndoStep::Associations, TextCode::UninstallStatusAssociations, 1, true},
+      {UndoStep::Fonts, TextCode::UninstallStatusFonts, 3, true},
+      {UndoStep::InstallLog, TextCode::UninstallStatusFiles, 5, false},
+      {UndoStep::SharedFiles, std::nullopt, -1, false},
+      {UndoStep::InstallerPackages, std::nullopt, -1, false},
+      {UndoStep::Files, std::nullopt, 10, false},
+      {UndoStep::PendingOperations, std::nullopt, 92, false},
+      {UndoStep::Folders, std::nullopt, kProgressAfterPendingOperations, false},
+      {UndoStep::ThumbnailCaches, std::nullopt, -1, false},
+      {UndoStep::RewriteUninstallData, std::nullopt, -1, false},
+      {UndoStep::StartMenuFolder, std::nullopt, -1, true},
+      {UndoStep::RegistryValues, TextCode::UninstallStatusRegistry, 95, false},
+      {UndoStep::ProductRegistryKey, std::nullopt, -1, false},
+      {UndoStep::RegistryScript, std::nullopt, -1, false},
+      {UndoStep::Firewall, std::nullopt, 96, false},
+      {UndoStep::DriverPackages, std::nullopt, 97, false},
+      {UndoStep::InstallationFolder, std::nullopt, -1, false},
+      {UndoStep::SharedFolder, std::nullopt, 98, false},
   };
   return steps;
 }
@@ -272,7 +272,7 @@ String remainingUninstallData(const std::vector<String>& filesLeft, const std::v
 }
 
 RestartAction restartAfterUninstall(bool succeeded, uint64_t setupFlags, bool automaticMode) {
-  if (!succeeded || !((setupFlags >> 45) & 1u)) return RestartAction::None;
+  if (!succeeded || !hasFlag(setupFlags, SetupFlag::RestartAfterUninstall)) return RestartAction::None;
   return automaticMode ? RestartAction::Now : RestartAction::Ask;
 }
 

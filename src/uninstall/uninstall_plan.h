@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "lib/text.h"
 #include "payload/setup_data.h"
+#include "payload/setup_names.h"
 
 namespace palisade {
 
@@ -51,9 +53,9 @@ enum class UndoStep {
 
 struct UndoStepPlan {
   UndoStep step;
-  int statusCode;   // language string shown when the step begins; 0: the status line stays
-  int progress;     // position set when the step begins; -1: the bar stays
-  bool holdStatus;  // afterwards the status stays visible for kStatusHoldMs since it was shown
+  std::optional<TextCode> status;  // shown when the step begins; none: the status line stays
+  int progress;                    // position set when the step begins; -1: the bar stays
+  bool holdStatus;                 // afterwards the status stays visible for kStatusHoldMs since it was shown
 };
 
 constexpr int kStatusHoldMs = 600;
@@ -173,7 +175,7 @@ String remainingUninstallData(const std::vector<String>& filesLeft, const std::v
 // ---- The end ----
 
 enum class RestartAction { None, Ask, Now };
-// Only a successful run with setup flags bit 45 restarts: at once in
+// Only a successful run with SetupFlag::RestartAfterUninstall restarts: at once in
 // automatic mode, else after a question.
 RestartAction restartAfterUninstall(bool succeeded, uint64_t setupFlags, bool automaticMode);
 

@@ -13,21 +13,23 @@ AdministratorRule administratorRule(uint8_t requirement) {
 
 PreviousInstallationQuestion previousInstallationQuestion(const InstallState& state) {
   PreviousInstallationQuestion question;
-  if (state.automaticMode || state.setupFlag(28)) return question;
+  if (state.automaticMode || state.setupFlag(SetupFlag::NoPreviousInstallQuestion)) return question;
   question.asked = true;
   const String& previous = state.oldVersion;
   const String& current = state.setup.productVersion;
-  question.compared = state.setupFlag(36) && !isBlankText(previous) && !isBlankText(current);
+  question.compared = state.setupFlag(SetupFlag::CompareVersions) && !isBlankText(previous) && !isBlankText(current);
   if (!question.compared) return question;
   const int comparison = compareVersions(previous, current);
   using Kind = InstallState::InstallKind;
   question.kind = comparison == 0 ? Kind::Reinstallation : comparison < 0 ? Kind::Upgrade : Kind::Downgrade;
-  question.firstLine = comparison == 0 ? 4 : comparison < 0 ? 5 : 6;
+  question.firstLine = comparison == 0 ? TextCode::PreviousInstallSameVersion
+                       : comparison < 0  ? TextCode::PreviousInstallUpgrade
+                                         : TextCode::PreviousInstallDowngrade;
   return question;
 }
 
 bool warnsBelowVersion(const InstallState& state) {
-  if (!state.setupFlag(44) || state.oldVersion.empty()) return false;
+  if (!state.setupFlag(SetupFlag::WarnBelowVersion) || state.oldVersion.empty()) return false;
   const String& warnBelow = state.setup.warnBelowVersion;
   return warnBelow.empty() || compareVersions(state.oldVersion, warnBelow) < 0;
 }

@@ -15,8 +15,8 @@ enum class AdministratorRule { None, Required, Recommended };
 AdministratorRule administratorRule(uint8_t requirement);
 
 // The question before installing over a previous installation. It is not
-// asked in automatic mode or with setup flags bit 28. With setup flags bit
-// 36 and two versions that are not blank, the versions are compared: the
+// asked in automatic mode or with SetupFlag::NoPreviousInstallQuestion. With
+// SetupFlag::CompareVersions and two versions that are not blank, the versions are compared: the
 // kind of installation is then recorded and the first line tells same,
 // upgrade or downgrade; otherwise the kind stays New and the first line is
 // the general one.
@@ -24,11 +24,11 @@ struct PreviousInstallationQuestion {
   bool asked = false;
   bool compared = false;
   InstallState::InstallKind kind = InstallState::InstallKind::New;
-  int firstLine = 3;  // language string of the first line
+  TextCode firstLine = TextCode::PreviousInstallLine;
 };
 PreviousInstallationQuestion previousInstallationQuestion(const InstallState& state);
 
-// After a yes, with setup flags bit 44 and a previous version: the warning
+// After a yes, with SetupFlag::WarnBelowVersion and a previous version: the warning
 // is asked when the product names no version to warn below, or the
 // previous version is below it.
 bool warnsBelowVersion(const InstallState& state);

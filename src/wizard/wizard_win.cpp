@@ -23,7 +23,7 @@ namespace palisade {
 namespace {
 
 // Stops the run before anything was changed: the error box (which automatic
-// mode keeps quiet unless setup flags bit 35 is set), then the exit.
+// mode keeps quiet unless the product wants error boxes in automatic mode), then the exit.
 [[noreturn]] void stop(InstallState& state, const String& text) {
   errorBox(state, text);
   orderlyExit(1);
@@ -52,29 +52,30 @@ bool anotherInstanceRuns(InstallState& state) {
 }
 
 void checkSystem(InstallState& state) {
-  if (state.setupFlag(48) && !runsOn64BitWindows()) {
+  if (state.setupFlag(SetupFlag::Product64Bit) && !runsOn64BitWindows()) {
     if (state.automaticMode) orderlyExit(1);
-    stop(state, languageString(state, 81));
+    stop(state, languageString(state, TextCode::Needs64BitWindows));
   }
   if (systemBit() & state.setup.excludedSystems)
-    stop(state, fillTextArgument(languageString(state, 61), systemName(3)));
+    stop(state, fillTextArgument(languageString(state, TextCode::SystemExcluded), systemName(3)));
   switch (administratorRule(state.setup.administratorRequirement)) {
     case AdministratorRule::None: break;
     case AdministratorRule::Required:
-      if (!isAdministrator(true)) stop(state, languageString(state, 77));
+      if (!isAdministrator(true)) stop(state, languageString(state, TextCode::AdministratorRequired));
       break;
     case AdministratorRule::Recommended:
       if (!isAdministrator(true)) {
-        String caption = languageString(state, 20);
-        if (!askOkCancel(state, languageString(state, 78), &caption)) orderlyExit(1);
+        String caption = languageString(state, TextCode::QuestionCaption);
+        if (!askOkCancel(state, languageString(state, TextCode::AdministratorRecommended), &caption)) orderlyExit(1);
       }
       break;
   }
-  if (state.setupFlag(16)) {
+  if (state.setupFlag(SetupFlag::MasterAddOn)) {
     String message;
     if (!checkMasterProduct(state, message)) stop(state, message);
   }
-  if (state.setupFlag(8) && anotherInstanceRuns(state)) stop(state, languageString(state, 91));
+  if (state.setupFlag(SetupFlag::SingleInstance) && anotherInstanceRuns(state))
+    stop(state, languageString(state, TextCode::AnotherInstallationRunning));
 }
 
 // The question before installing over a previous installation. When it
@@ -85,12 +86,12 @@ void askAboutPreviousInstallation(InstallState& state) {
   if (!question.asked) return;
   if (question.compared) state.installKind = question.kind;
   String text = languageString(state, question.firstLine) + "\r\n" + state.previousInstallLocation + "\r\n\r\n" +
-                languageString(state, 7);
-  String caption = languageString(state, 2);
+                languageString(state, TextCode::PreviousInstallClosing);
+  String caption = languageString(state, TextCode::PreviousInstallCaption);
   if (!askYesNo(state, text, &caption)) abortInstallation(state);
   if (warnsBelowVersion(state)) {
-    String warnCaption = languageString(state, 20);
-    if (!askOkCancel(state, languageString(state, 72), &warnCaption)) orderlyExit(1);
+    String warnCaption = languageString(state, TextCode::QuestionCaption);
+    if (!askOkCancel(state, languageString(state, TextCode::WarnBelowVersion), &warnCaption)) orderlyExit(1);
   }
 }
 
@@ -101,7 +102,7 @@ void fixInstallationFolder(InstallState& state) {
     case RegistryFolder::Taken: return;
     case RegistryFolder::NotRegistrySourced: break;
   }
-  if (state.setupFlag(2) && state.previousInstallationFound) {
+  if (state.setupFlag(SetupFlag::RegisterUninstaller) && state.previousInstallationFound) {
     askAboutPreviousInstallation(state);
     adoptPreviousInstallation(state);
     return;
@@ -116,7 +117,7 @@ void fixInstallationFolder(InstallState& state) {
 
 void runWizard(InstallState& state) {
   checkSystem(state);
-  if (state.setupFlag(2)) lookUpPreviousInstallation(state);
+  if (state.setupFlag(SetupFlag::RegisterUninstaller)) lookUpPreviousInstallation(state);
   fixInstallationFolder(state);
   if (state.previousInstallationFound && !state.previousStartMenu.empty())
     state.setup.startMenuFolder = state.previousStartMenu;

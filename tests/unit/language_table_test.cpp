@@ -104,9 +104,9 @@ TEST(LanguageTable, ShortTableLeavesTheMissingTextsEmpty) {
   ASSERT_EQ(table.strings.size(), 10000u);
   InstallState state;
   state.setup.languages = table;
-  EXPECT_EQ(languageString(state, 1), "one");
-  EXPECT_EQ(languageString(state, 2), "");
-  EXPECT_EQ(languageString(state, 9999), "");
+  EXPECT_EQ(languageString(state, textCodeFromNumber(1)), "one");
+  EXPECT_EQ(languageString(state, textCodeFromNumber(2)), "");
+  EXPECT_EQ(languageString(state, textCodeFromNumber(9999)), "");
 }
 
 TEST(LanguageTable, WriterRoundTrip) {
@@ -164,27 +164,27 @@ TEST(LanguageTable, LookupSubstitutesAndKeepsTheSubstitutedText) {
                                   {"<Description> in <os>, <os>", "x"},
                                   {"only English"}},
                                  1);
-  EXPECT_EQ(languageString(state, 0), "Widget installieren");
+  EXPECT_EQ(languageString(state, textCodeFromNumber(0)), "Widget installieren");
   EXPECT_EQ(state.setup.languages.strings[0][1], "Widget installieren");
   EXPECT_EQ(state.setup.languages.strings[0][0], "Install <product>");  // other languages untouched
-  EXPECT_EQ(languageString(state, 2), "");  // no text for this language
+  EXPECT_EQ(languageString(state, textCodeFromNumber(2)), "");  // no text for this language
 
   state.setup.languages.languageIndex = 0;
-  EXPECT_EQ(languageString(state, 1), "Widget Suite in C:\\Windows, C:\\Windows");
-  EXPECT_EQ(languageString(state, 0), "Install Widget");
+  EXPECT_EQ(languageString(state, textCodeFromNumber(1)), "Widget Suite in C:\\Windows, C:\\Windows");
+  EXPECT_EQ(languageString(state, textCodeFromNumber(0)), "Install Widget");
   // A name changed later no longer reaches a text that was already looked up.
   state.productName = "Other";
-  EXPECT_EQ(languageString(state, 0), "Install Widget");
+  EXPECT_EQ(languageString(state, textCodeFromNumber(0)), "Install Widget");
 }
 
 TEST(LanguageTable, CodesOutsideTheTableAreEmpty) {
   InstallState state = stateWith({"English"}, std::vector<std::vector<String>>(150, {"text"}), 0);
-  for (int code : {-1, 150, 10000}) EXPECT_EQ(languageString(state, code), "") << code;
-  EXPECT_EQ(languageString(state, 149), "text");
+  for (int code : {-1, 150, 10000}) EXPECT_EQ(languageString(state, textCodeFromNumber(code)), "") << code;
+  EXPECT_EQ(languageString(state, textCodeFromNumber(149)), "text");
   state.setup.languages.languageIndex = 3;
-  EXPECT_EQ(languageString(state, 0), "");
+  EXPECT_EQ(languageString(state, textCodeFromNumber(0)), "");
   InstallState empty;
-  EXPECT_EQ(languageString(empty, 0), "");
+  EXPECT_EQ(languageString(empty, textCodeFromNumber(0)), "");
 }
 
 TEST(LanguageTable, SubstitutionOrderAndCase) {
@@ -265,8 +265,8 @@ TEST(EnglishStrings, TableIsOneEnglishLanguage) {
   InstallState state;
   state.productName = "Widget";
   state.setup.languages = table;
-  EXPECT_EQ(languageString(state, 0), "Widget Setup");
-  String report = languageString(state, 13);
+  EXPECT_EQ(languageString(state, TextCode::ProductTitle), "Widget Setup");
+  String report = languageString(state, TextCode::CorruptionReport);
   EXPECT_NE(report.find("Error code: %d"), String::npos);
   // Texts are stored with CR LF line ends already, so reading changes nothing.
   for (const auto& entry : table.strings) {

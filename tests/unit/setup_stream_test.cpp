@@ -858,7 +858,7 @@ TEST(SetupStream, BuiltInEnglishTableIsWritable) {
   SetupState state;
   ASSERT_EQ(readBytes(bytes, state, SetupReadHooks{0, windows10(), {}, {}, {}}), 0);
   EXPECT_EQ(state.setup.languages.strings.size(), static_cast<size_t>(kEnglishStringCount));
-  EXPECT_EQ(languageString(state, 42), "Widget has been installed.");
+  EXPECT_EQ(languageString(state, TextCode::CompletionMessage), "Widget has been installed.");
 }
 
 TEST(SetupStream, DecodeOfADamagedBlockLeavesItAlone) {

@@ -208,8 +208,9 @@ TEST(UninstallData, EverySectionReadsBack) {
   const std::vector<String> removal = {"C:\\Demo\\app.exe", "~C:\\Demo", kUtf8File, "~" + kUtf8Folder, "", ""};
   EXPECT_EQ(back.lists.removalLines, removal);
 
-  for (int code : kPersistedLanguageCodes)
-    EXPECT_EQ(storedText(back.setup, code), storedText(in.setup, code)) << "code " << code;
+  for (TextCode code : kPersistedLanguageCodes)
+    EXPECT_EQ(storedText(back.setup, codeNumber(code)), storedText(in.setup, codeNumber(code)))
+        << "code " << codeNumber(code);
   EXPECT_EQ(storedText(back.setup, 5), "");
   EXPECT_EQ(back.setup.pageHeaderText, "Demo Setup");
 
@@ -433,8 +434,9 @@ TEST(UninstallData, RewriteAfterAnUninstallationKeepsWhatIsLeft) {
 
   const ReadBack again = read(rewritten);
   EXPECT_EQ(again.lists.removalLines, (std::vector<String>{"C:\\Demo\\locked.dll", "", ""}));
-  for (int code : kPersistedLanguageCodes)
-    EXPECT_EQ(storedText(again.setup, code), storedText(in.setup, code)) << "code " << code;
+  for (TextCode code : kPersistedLanguageCodes)
+    EXPECT_EQ(storedText(again.setup, codeNumber(code)), storedText(in.setup, codeNumber(code)))
+        << "code " << codeNumber(code);
   EXPECT_EQ(again.setup.pageHeaderText, in.setup.pageHeaderText);
   EXPECT_EQ(again.setup.programsToClose, back.setup.programsToClose);
   EXPECT_EQ(again.lists.installerPackageLines, back.lists.installerPackageLines);

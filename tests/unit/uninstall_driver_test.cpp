@@ -65,7 +65,7 @@ TEST(UninstallSteps, RunInTheirOrderWithTheirTextsAndPositions) {
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(steps[i].step, expected[i].step);
-    EXPECT_EQ(steps[i].statusCode, expected[i].status);
+    EXPECT_EQ(steps[i].status ? codeNumber(*steps[i].status) : 0, expected[i].status);
     EXPECT_EQ(steps[i].progress, expected[i].progress);
     EXPECT_EQ(steps[i].holdStatus, expected[i].hold);
     if (steps[i].progress >= 0) {

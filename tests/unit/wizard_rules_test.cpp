@@ -52,7 +52,7 @@ TEST(WizardRules, PreviousInstallationQuestion) {
     EXPECT_EQ(q.asked, c.asked);
     EXPECT_EQ(q.compared, c.compared);
     EXPECT_EQ(q.kind, c.kind);
-    EXPECT_EQ(q.firstLine, c.firstLine);
+    EXPECT_EQ(codeNumber(q.firstLine), c.firstLine);
   }
 }
 

@@ -329,7 +329,7 @@ TEST(RunFolders, FixedDriveKeepsTheRegistration) {
   state.setupFlags = kRegistered | (uint64_t{1} << 56);
   state.installationFolder = "C:\\Apps";
   EXPECT_FALSE(dropRegistrationOnRemovableMedia(state));
-  EXPECT_TRUE(state.setupFlag(2));
+  EXPECT_TRUE(state.setupFlag(SetupFlag::RegisterUninstaller));
   state.setupFlags = kRegistered;
   EXPECT_FALSE(dropRegistrationOnRemovableMedia(state));
 }

@@ -132,7 +132,7 @@ TEST(RebootConditionalDeletions, FilesInUse) {
   EXPECT_EQ(state.stageLog.memoryText(), "File '" + scratch.path("busy.dll") + "' will be deleted after rebooting: " +
                                              reason + "\r\nFailed to delete file '" + scratch.path("stuck.dll") +
                                              "': " + reason + "\r\n\r\n");
-  EXPECT_TRUE(state.setupFlag(kRestartAfterInstallationBit));
+  EXPECT_TRUE(state.setupFlag(SetupFlag::RestartRequired));
   EXPECT_TRUE(state.failureSummary.empty()) << state.failureSummary;
   std::vector<std::wstring> pending = pendingRenameStrings();
   ASSERT_GE(pending.size(), 2u);
@@ -161,8 +161,8 @@ TEST(RebootConditionalDeletions, TheUninstallerDropsWhatItHandled) {
   runConditionalDeletions(state, false);
   EXPECT_FALSE(exists(scratch.path("data.db")));
   EXPECT_TRUE(exists(scratch.path("installer-only.txt")));
-  EXPECT_TRUE(state.setupFlag(kRestartAfterUninstallationBit));
-  EXPECT_FALSE(state.setupFlag(kRestartAfterInstallationBit));
+  EXPECT_TRUE(state.setupFlag(SetupFlag::RestartAfterUninstall));
+  EXPECT_FALSE(state.setupFlag(SetupFlag::RestartRequired));
   EXPECT_TRUE(state.stageLog.memoryText().empty());
   std::vector<String> left;
   for (const FileDeletion& d : state.setup.conditionalDeletions) left.push_back(d.path);

@@ -17,8 +17,6 @@ using namespace testsupport;
 
 namespace {
 
-constexpr uint64_t bit(int n) { return uint64_t{1} << n; }
-
 const std::string kBytes = "new content of the file\r\n";
 
 
@@ -44,7 +42,7 @@ uint64_t lastWriteTime(const std::wstring& path) {
 TEST(RebootWriter, WritesIntoMissingFoldersWithTimeAndAttributes) {
   ScratchFolder scratch;
   InstallState state;
-  state.setupFlags = bit(kVerifyWritesBit);
+  state.setupFlags = maskOf(SetupFlag::VerifyWrittenFiles);
   String path = scratch.path("a\\b\\c\\file.bin");
   DateTime time{2021, 3, 4, 5, 6, 7};
   // The directory bit lies outside the mask and must not be applied.
@@ -62,7 +60,7 @@ TEST(RebootWriter, WritesIntoMissingFoldersWithTimeAndAttributes) {
             (uint64_t{expected.dwHighDateTime} << 32) | expected.dwLowDateTime);
 
   // Another word without archive (Wine shows every plain file as archived).
-  state.setupFlags |= bit(kClearAttributesBit);
+  state.setupFlags |= maskOf(SetupFlag::ClearAttributesOnFailure);
   ASSERT_TRUE(write(state, path, kBytes, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM).ok);
   EXPECT_EQ(GetFileAttributesW(widenAscii(path).c_str()) & ~FILE_ATTRIBUTE_ARCHIVE,
             static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM));
@@ -98,7 +96,7 @@ TEST(RebootWriter, FirstFailureClearsBlockingAttributesOnlyWithBit19) {
     ASSERT_TRUE(held.held());
     InstallState state;
     giveNotWrittenText(state);
-    if (clear) state.setupFlags = bit(kClearAttributesBit);
+    if (clear) state.setupFlags = maskOf(SetupFlag::ClearAttributesOnFailure);
     Written result = write(state, path, kBytes);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.replaced);
@@ -124,7 +122,7 @@ TEST(RebootWriter, LockedTargetIsReplacedAtRestart) {
   Written result = write(state, path, kBytes, -1, /*allowRestart=*/true);
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.replaced);
-  EXPECT_TRUE(state.setupFlag(kRestartAfterInstallationBit));
+  EXPECT_TRUE(state.setupFlag(SetupFlag::RestartRequired));
   EXPECT_TRUE(state.failureSummary.empty()) << state.failureSummary;
 
   std::vector<std::wstring> temporaries = filesMatching(scratch.wide(), L"QRT*.tmp");
@@ -163,7 +161,7 @@ TEST(RebootWriter, LockedNewFileFailsWithoutRestartPermission) {
   Written result = write(state, path, kBytes);
   EXPECT_FALSE(result.ok);
   EXPECT_FALSE(result.replaced);
-  EXPECT_FALSE(state.setupFlag(kRestartAfterInstallationBit));
+  EXPECT_FALSE(state.setupFlag(SetupFlag::RestartRequired));
   EXPECT_EQ(state.failureSummary, "\r\n" + String(kNotWrittenText) + " " + path + "\r\n" +
                                       systemErrorText(ERROR_SHARING_VIOLATION) + "\r\n\r\n");
   EXPECT_TRUE(state.stageLog.memoryText().empty());
@@ -172,7 +170,7 @@ TEST(RebootWriter, LockedNewFileFailsWithoutRestartPermission) {
 
   // Setup flags bit 11 allows the replacement for every file.
   InstallState always;
-  always.setupFlags = bit(kReplaceAtRestartAlwaysBit);
+  always.setupFlags = maskOf(SetupFlag::ReplaceAtRestart);
   result = write(always, path, kBytes);
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.replaced);

@@ -399,7 +399,7 @@ TEST(Uninstaller, InUseCopyIsReplacedAtRestart) {
   state.uninstallDataFolder = folder.path();
   writeUninstaller(state);
   EXPECT_EQ(state.failureSummary, "");
-  EXPECT_TRUE(state.setupFlag(14));
+  EXPECT_TRUE(state.setupFlag(SetupFlag::RestartRequired));
   const std::vector<std::wstring> temporaries = testsupport::filesMatching(folder.wide(), L"QRT*");
   ASSERT_EQ(temporaries.size(), 1u);
   const String temporary = folder.path(testsupport::narrow1252(temporaries[0]).c_str());
