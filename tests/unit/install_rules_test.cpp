@@ -12,7 +12,7 @@ TEST(InstallRules, BatchesBeforeTheFiles) {
   struct Case {
     Kind kind;
     bool previousFound;
-    bool sameVersionOnly;  // setup options bit 0
+    bool sameVersionOnly;
     std::vector<BatchKind> batches;
   };
   const Case cases[] = {
@@ -32,7 +32,7 @@ TEST(InstallRules, BatchesBeforeTheFiles) {
     InstallState state;
     state.installKind = c.kind;
     state.previousInstallationFound = c.previousFound;
-    state.setupOptions = c.sameVersionOnly ? 1u : 0u;
+    state.setupOptions = c.sameVersionOnly ? maskOf(SetupOption::ReinstallBatchSameVersionOnly) : 0u;
     EXPECT_EQ(batchesBeforeFiles(state), c.batches)
         << static_cast<int>(c.kind) << " " << c.previousFound << " " << c.sameVersionOnly;
   }
@@ -54,9 +54,9 @@ TEST(InstallRules, NotificationAddressFollowsTheRecordedKind) {
 
 TEST(InstallRules, RestartAtTheEnd) {
   struct Case {
-    bool restartNeeded;  // setup flags bit 14
+    bool restartNeeded;
     bool automatic;
-    bool askInAutomatic;  // setup flags bit 41
+    bool askInAutomatic;
     RestartAtEnd answer;
   };
   const Case cases[] = {
@@ -66,7 +66,8 @@ TEST(InstallRules, RestartAtTheEnd) {
   };
   for (const Case& c : cases) {
     InstallState state;
-    state.setupFlags = (c.restartNeeded ? uint64_t{1} << 14 : 0) | (c.askInAutomatic ? uint64_t{1} << 41 : 0);
+    state.setupFlags = (c.restartNeeded ? maskOf(SetupFlag::RestartRequired) : 0) |
+                       (c.askInAutomatic ? maskOf(SetupFlag::AskRestartInAutomaticMode) : 0);
     state.automaticMode = c.automatic;
     EXPECT_EQ(restartAtEnd(state), c.answer) << c.restartNeeded << c.automatic << c.askInAutomatic;
   }

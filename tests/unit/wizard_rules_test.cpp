@@ -7,9 +7,9 @@ namespace {
 
 using Kind = InstallState::InstallKind;
 
-constexpr uint64_t kNoQuestion = uint64_t{1} << 28;
-constexpr uint64_t kCompareVersions = uint64_t{1} << 36;
-constexpr uint64_t kWarnBelow = uint64_t{1} << 44;
+constexpr uint64_t kNoQuestion = maskOf(SetupFlag::NoPreviousInstallQuestion);
+constexpr uint64_t kCompareVersions = maskOf(SetupFlag::CompareVersions);
+constexpr uint64_t kWarnBelow = maskOf(SetupFlag::WarnBelowVersion);
 
 TEST(WizardRules, AdministratorRule) {
   EXPECT_EQ(administratorRule(0), AdministratorRule::None);
