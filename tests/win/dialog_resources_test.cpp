@@ -19,6 +19,7 @@
 
 #include "crash/crash_dialog_ids.h"
 #include "win/support/dialog_template.h"
+#include "win/support/png.h"
 #include "win/support/process.h"
 #include "ui/dialog_ids.h"
 
@@ -489,7 +490,105 @@ INSTANTIATE_TEST_SUITE_P(DialogResources, RuntimeBuild, testing::Values("win64",
 
 // ------------------------------------------------------------------ created for real
 
-INT_PTR CALLBACK quietPage(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+// A page procedure that does only what a picture of the page needs: the
+// banner's two lines are transparent.
+INT_PTR CALLBACK quietPage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CTLCOLORSTATIC) {
+    const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+    if (id != IDC_PAGE_HEADER && id != IDC_PAGE_TITLE) return FALSE;
+    SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+    return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
+  }
+  return message == WM_INITDIALOG;
+}
+
+// Draws a bitmap stretched over a static control, as the pages do.
+LRESULT CALLBACK pictureControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* bitmap = static_cast<HBITMAP>(GetPropW(control, L"picture"));
+  auto* previous = reinterpret_cast<WNDPROC>(GetPropW(control, L"procedure"));
+  if (message == WM_PAINT && bitmap != nullptr) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(control, &paint);
+    DIBSECTION section{};
+    GetObjectW(bitmap, sizeof section, &section);
+    RECT client{};
+    GetClientRect(control, &client);
+    BITMAPINFO info{};
+    info.bmiHeader = section.dsBmih;
+    SetStretchBltMode(dc, HALFTONE);  // the default mode drops whole rows when shrinking
+    StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, section.dsBm.bmWidth, section.dsBm.bmHeight,
+                  section.dsBm.bmBits, &info, DIB_RGB_COLORS, SRCCOPY);
+    EndPaint(control, &paint);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) {
+    RemovePropW(control, L"picture");
+    RemovePropW(control, L"procedure");
+    SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+  }
+  return CallWindowProcW(previous, control, message, wParam, lParam);
+}
+
+// Sample texts, so that a picture shows a page as a person would see it.
+const std::map<DWORD, const wchar_t*> kSampleTexts = {
+    {IDC_PAGE_PROMPT, L"Setup will install Palisade Demo in the following folder. To install in a different "
+                      L"folder, click Browse and select another folder."},
+    {IDC_PAGE_GO_ON, L"Next >"},
+    {IDC_PAGE_CANCEL, L"Cancel"},
+    {IDC_PAGE_BROWSE, L"Browse..."},
+    {IDC_PAGE_FOLDER, L"C:\\Program Files\\Palisade Demo"},
+    {IDC_PAGE_REQUIRED_SPACE, L"Space required: 12.40 MB"},
+    {IDC_PAGE_FREE_SPACE, L"Space available: 3.25 GB"},
+    {IDC_PAGE_TEXT, L"Palisade Demo licence\r\n\r\nThis is a sample text in the read-only text box."},
+    {IDC_PAGE_STATUS, L"Copying files..."},
+    {IDC_PAGE_HEADER, L"Palisade Demo Setup"},
+    {IDC_PAGE_TITLE, L"Licence Agreement"},
+    {IDC_SUMMARY_PROGRAM, L"Launch Palisade Demo"},
+    {IDC_SUMMARY_DOCUMENT, L"Open the read-me file"},
+    {IDC_SUMMARY_DOCUMENT2, L"Open the release notes"},
+    {IDC_SUMMARY_LOG, L"View the installation log"},
+};
+
+void pumpMessages(DWORD milliseconds) {
+  const DWORD end = GetTickCount() + milliseconds;
+  while (static_cast<LONG>(end - GetTickCount()) > 0) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(20);
+  }
+}
+
+// Saves a picture of a created page under build/ with sample texts and the
+// runtime's pictures. For people to look at; nothing is asserted on it.
+void savePictureOf(HWND dialog, HMODULE resources, const std::string& name) {
+  for (const auto& [id, text] : kSampleTexts)
+    if (HWND control = GetDlgItem(dialog, static_cast<int>(id))) SetWindowTextW(control, text);
+  SendDlgItemMessageW(dialog, IDC_PAGE_PROGRESS, PBM_SETPOS, 40, 0);
+  CheckDlgButton(dialog, IDC_SUMMARY_PROGRAM, BST_CHECKED);
+  std::vector<HBITMAP> loaded;
+  for (const auto& [id, number] : {std::pair{IDC_PAGE_SIDE_PICTURE, IDB_SIDE_PICTURE}, std::pair{IDC_PAGE_BANNER, IDB_BANNER}}) {
+    HWND control = GetDlgItem(dialog, id);
+    if (control == nullptr) continue;
+    auto* bitmap = static_cast<HBITMAP>(
+        LoadImageW(resources, MAKEINTRESOURCEW(number), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (bitmap == nullptr) continue;
+    loaded.push_back(bitmap);
+    SetPropW(control, L"picture", bitmap);
+    SetPropW(control, L"procedure", reinterpret_cast<HANDLE>(GetWindowLongPtrW(control, GWLP_WNDPROC)));
+    SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pictureControl));
+  }
+  SetWindowTextW(dialog, L"Palisade Demo Setup");
+  SetWindowPos(dialog, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+  InvalidateRect(dialog, nullptr, TRUE);
+  pumpMessages(600);  // a window is blank for a moment after it appears
+  const std::wstring folder = testsupport::buildFolder() + L"\\template-pictures";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  testsupport::saveWindowPicture(dialog, folder + L"\\" + wide(name.c_str()) + L".png");
+  DestroyWindow(dialog);
+  for (HBITMAP bitmap : loaded) DeleteObject(bitmap);
+}
+
+const std::set<std::string> kPictured = {"ChooseDirDlg", "LicenseDlg3", "ProgressDlg2", "SummaryDlg", "EnterPassword"};
 
 // The runtime's manifest as an activation context: common controls 6, as the
 // installer gets them.
@@ -565,7 +664,8 @@ TEST(DialogTemplatesCreated, EveryPageOpensWithItsControlsWhereTheTemplatePutsTh
       EXPECT_EQ(where.right, expected.right) << "control " << item.id;
       EXPECT_EQ(where.bottom, expected.bottom) << "control " << item.id;
     }
-    DestroyWindow(dialog);
+    if (kPictured.count(name)) savePictureOf(dialog, resources.module(), name);
+    else DestroyWindow(dialog);
   }
 }
 
