@@ -15,9 +15,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crash/crash_dialog_ids.h"
+#include "lib/handle.h"
 #include "win/support/dialog_template.h"
 #include "win/support/png.h"
 #include "win/support/process.h"
@@ -27,6 +29,22 @@ namespace {
 
 using testsupport::DialogItem;
 using testsupport::DialogTemplate;
+
+// GDI objects and windows the tests make, each released once on every path.
+struct GdiObjectKind {
+  using Handle = HGDIOBJ;
+  static Handle empty() noexcept { return nullptr; }
+  static bool held(Handle handle) noexcept { return handle != nullptr; }
+  static void close(Handle handle) noexcept { DeleteObject(handle); }
+};
+struct WindowKind {
+  using Handle = HWND;
+  static Handle empty() noexcept { return nullptr; }
+  static bool held(Handle handle) noexcept { return handle != nullptr; }
+  static void close(Handle handle) noexcept { DestroyWindow(handle); }
+};
+using OwnedGdiObject = palisade::Owned<GdiObjectKind>;
+using OwnedWindow = palisade::Owned<WindowKind>;
 
 // ------------------------------------------------------------------ the table
 
@@ -153,24 +171,19 @@ class RuntimeResources {
  public:
   explicit RuntimeResources(const std::wstring& path)
       : module_(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
-  ~RuntimeResources() {
-    if (module_ != nullptr) FreeLibrary(module_);
-  }
-  RuntimeResources(const RuntimeResources&) = delete;
-  RuntimeResources& operator=(const RuntimeResources&) = delete;
 
-  HMODULE module() const { return module_; }
+  HMODULE module() const { return module_.get(); }
 
   // The bytes of a resource, or an empty range when it is missing.
   std::pair<const void*, DWORD> bytes(const wchar_t* name, const wchar_t* type) const {
-    HRSRC found = FindResourceW(module_, name, type);
+    HRSRC found = FindResourceW(module(), name, type);
     if (found == nullptr) return {nullptr, 0};
-    HGLOBAL loaded = LoadResource(module_, found);
-    return {loaded != nullptr ? LockResource(loaded) : nullptr, SizeofResource(module_, found)};
+    HGLOBAL loaded = LoadResource(module(), found);
+    return {loaded != nullptr ? LockResource(loaded) : nullptr, SizeofResource(module(), found)};
   }
 
  private:
-  HMODULE module_;
+  palisade::OwnedModule module_;
 };
 
 std::wstring runtimeOf(const std::string& tree) {
@@ -438,11 +451,11 @@ TEST_P(RuntimeBuild, ThePicturesHaveTheirSizes) {
   };
   for (const Picture& picture : pictures) {
     SCOPED_TRACE(picture.number);
-    HBITMAP bitmap = static_cast<HBITMAP>(
+    const OwnedGdiObject bitmap(
         LoadImageW(resources_->module(), MAKEINTRESOURCEW(picture.number), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    ASSERT_NE(bitmap, nullptr) << "error " << GetLastError();
+    ASSERT_TRUE(bitmap) << "error " << GetLastError();
     DIBSECTION section{};
-    ASSERT_EQ(GetObjectW(bitmap, sizeof section, &section), static_cast<int>(sizeof section));
+    ASSERT_EQ(GetObjectW(bitmap.get(), sizeof section, &section), static_cast<int>(sizeof section));
     EXPECT_EQ(section.dsBm.bmWidth, picture.width);
     EXPECT_EQ(std::abs(section.dsBm.bmHeight), picture.height);
     if (picture.alpha) {
@@ -462,7 +475,6 @@ TEST_P(RuntimeBuild, ThePicturesHaveTheirSizes) {
       const BYTE* corner = pixels;
       EXPECT_EQ(corner[3], 0) << "the corner shows through";
     }
-    DeleteObject(bitmap);
   }
 }
 
@@ -560,20 +572,20 @@ void pumpMessages(DWORD milliseconds) {
 
 // Saves a picture of a created page under build/ with sample texts and the
 // runtime's pictures. For people to look at; nothing is asserted on it.
-void savePictureOf(HWND dialog, HMODULE resources, const std::string& name) {
+void savePictureOf(OwnedWindow page, HMODULE resources, const std::string& name) {
+  HWND dialog = page.get();
   for (const auto& [id, text] : kSampleTexts)
     if (HWND control = GetDlgItem(dialog, static_cast<int>(id))) SetWindowTextW(control, text);
   SendDlgItemMessageW(dialog, IDC_PAGE_PROGRESS, PBM_SETPOS, 40, 0);
   CheckDlgButton(dialog, IDC_SUMMARY_PROGRAM, BST_CHECKED);
-  std::vector<HBITMAP> loaded;
+  std::vector<OwnedGdiObject> loaded;  // outlive the page, which is destroyed by the caller
   for (const auto& [id, number] : {std::pair{IDC_PAGE_SIDE_PICTURE, IDB_SIDE_PICTURE}, std::pair{IDC_PAGE_BANNER, IDB_BANNER}}) {
     HWND control = GetDlgItem(dialog, id);
     if (control == nullptr) continue;
-    auto* bitmap = static_cast<HBITMAP>(
-        LoadImageW(resources, MAKEINTRESOURCEW(number), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    if (bitmap == nullptr) continue;
-    loaded.push_back(bitmap);
-    SetPropW(control, L"picture", bitmap);
+    OwnedGdiObject bitmap(LoadImageW(resources, MAKEINTRESOURCEW(number), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (!bitmap) continue;
+    SetPropW(control, L"picture", bitmap.get());
+    loaded.push_back(std::move(bitmap));
     SetPropW(control, L"procedure", reinterpret_cast<HANDLE>(GetWindowLongPtrW(control, GWLP_WNDPROC)));
     SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pictureControl));
   }
@@ -584,8 +596,7 @@ void savePictureOf(HWND dialog, HMODULE resources, const std::string& name) {
   const std::wstring folder = testsupport::buildFolder() + L"\\template-pictures";
   CreateDirectoryW(folder.c_str(), nullptr);
   testsupport::saveWindowPicture(dialog, folder + L"\\" + wide(name.c_str()) + L".png");
-  DestroyWindow(dialog);
-  for (HBITMAP bitmap : loaded) DeleteObject(bitmap);
+  page.reset();  // before the pictures it draws go
 }
 
 const std::set<std::string> kPictured = {"ChooseDirDlg", "LicenseDlg3", "ProgressDlg2", "SummaryDlg", "EnterPassword"};
@@ -636,9 +647,10 @@ TEST(DialogTemplatesCreated, EveryPageOpensWithItsControlsWhereTheTemplatePutsTh
     ASSERT_NE(bytes, nullptr);
     const auto parsed = testsupport::parseDialogTemplateEx(bytes, size);
     ASSERT_TRUE(parsed.has_value());
-    HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), static_cast<LPCDLGTEMPLATEW>(bytes), nullptr,
-                                             quietPage, 0);
-    ASSERT_NE(dialog, nullptr) << "error " << GetLastError();
+    OwnedWindow page(CreateDialogIndirectParamW(GetModuleHandleW(nullptr), static_cast<LPCDLGTEMPLATEW>(bytes),
+                                                nullptr, quietPage, 0));
+    ASSERT_TRUE(page) << "error " << GetLastError();
+    HWND dialog = page.get();
     RECT client{};
     GetClientRect(dialog, &client);
     RECT expectedClient{0, 0, parsed->width, parsed->height};
@@ -664,8 +676,7 @@ TEST(DialogTemplatesCreated, EveryPageOpensWithItsControlsWhereTheTemplatePutsTh
       EXPECT_EQ(where.right, expected.right) << "control " << item.id;
       EXPECT_EQ(where.bottom, expected.bottom) << "control " << item.id;
     }
-    if (kPictured.count(name)) savePictureOf(dialog, resources.module(), name);
-    else DestroyWindow(dialog);
+    if (kPictured.count(name)) savePictureOf(std::move(page), resources.module(), name);
   }
 }
 

@@ -2,11 +2,31 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
+
+#include "lib/handle.h"
 
 namespace testsupport {
 namespace {
+
+struct ScreenDcKind {
+  using Handle = HDC;
+  static Handle empty() noexcept { return nullptr; }
+  static bool held(Handle handle) noexcept { return handle != nullptr; }
+  static void close(Handle handle) noexcept { ReleaseDC(nullptr, handle); }
+};
+struct MemoryDcKind {
+  using Handle = HDC;
+  static Handle empty() noexcept { return nullptr; }
+  static bool held(Handle handle) noexcept { return handle != nullptr; }
+  static void close(Handle handle) noexcept { DeleteDC(handle); }
+};
+struct BitmapKind {
+  using Handle = HBITMAP;
+  static Handle empty() noexcept { return nullptr; }
+  static bool held(Handle handle) noexcept { return handle != nullptr; }
+  static void close(Handle handle) noexcept { DeleteObject(handle); }
+};
 
 std::uint32_t crc32(const std::uint8_t* bytes, std::size_t size, std::uint32_t crc = 0) {
   crc = ~crc;
@@ -63,33 +83,27 @@ bool saveWindowPicture(HWND window, const std::wstring& path) {
 
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  const palisade::Owned<ScreenDcKind> screen(GetDC(nullptr));
+  const palisade::Owned<MemoryDcKind> memory(CreateCompatibleDC(screen.get()));
   void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool copied = false;
-  if (memory != nullptr && section != nullptr) {
-    HGDIOBJ old = SelectObject(memory, section);
-    copied = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != FALSE;
-    SelectObject(memory, old);
-  }
+  const palisade::Owned<BitmapKind> section(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!screen || !memory || !section) return false;
+  const HGDIOBJ old = SelectObject(memory.get(), section.get());
+  const bool copied = BitBlt(memory.get(), 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY) != FALSE;
+  SelectObject(memory.get(), old);
+  if (!copied) return false;
+  GdiFlush();
+
   std::vector<std::uint8_t> raw;
-  if (copied) {
-    GdiFlush();
-    const auto* pixels = static_cast<const std::uint8_t*>(bits);
-    raw.reserve(static_cast<std::size_t>(height) * (1 + 3 * width));
-    for (int y = 0; y < height; ++y) {
-      raw.push_back(0);  // no filter
-      for (int x = 0; x < width; ++x) {
-        const std::uint8_t* p = pixels + 4 * (static_cast<std::size_t>(y) * width + x);
-        raw.insert(raw.end(), {p[2], p[1], p[0]});
-      }
+  const auto* pixels = static_cast<const std::uint8_t*>(bits);
+  raw.reserve(static_cast<std::size_t>(height) * (1 + 3 * width));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = pixels + 4 * (static_cast<std::size_t>(y) * width + x);
+      raw.insert(raw.end(), {p[2], p[1], p[0]});
     }
   }
-  if (section != nullptr) DeleteObject(section);
-  if (memory != nullptr) DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  if (!copied) return false;
 
   std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;
@@ -99,10 +113,11 @@ bool saveWindowPicture(HWND window, const std::wstring& path) {
   chunk(file, "IHDR", header);
   chunk(file, "IDAT", storedZlib(raw));
   chunk(file, "IEND", {});
-  FILE* out = _wfopen(path.c_str(), L"wb");
-  if (out == nullptr) return false;
-  const bool written = fwrite(file.data(), 1, file.size(), out) == file.size();
-  return fclose(out) == 0 && written;
+  const palisade::OwnedHandle out(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out) return false;
+  DWORD written = 0;
+  return WriteFile(out.get(), file.data(), static_cast<DWORD>(file.size()), &written, nullptr) && written == file.size();
 }
 
 }  // namespace testsupport
