@@ -422,7 +422,7 @@ TEST_P(RuntimeBuild, TheCrashReportTemplateHasItsControls) {
     EXPECT_LE(item->y + item->height, dialog->height);
   }
   const DialogItem* apology = dialog->item(IDC_CRASH_APOLOGY);
-  EXPECT_EQ(boxOf(*apology).left, 3);
+  EXPECT_EQ(apology->x, 3);
   EXPECT_EQ(apology->y, 2);
   EXPECT_EQ(apology->width, 273);
   EXPECT_EQ(apology->height, 24);
