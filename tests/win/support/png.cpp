@@ -94,6 +94,10 @@ bool saveWindowPicture(HWND window, const std::wstring& path) {
   if (!copied) return false;
   GdiFlush();
 
+  return writePicture(path, bits, width, height);
+}
+
+bool writePicture(const std::wstring& path, const void* bits, int width, int height) {
   std::vector<std::uint8_t> raw;
   const auto* pixels = static_cast<const std::uint8_t*>(bits);
   raw.reserve(static_cast<std::size_t>(height) * (1 + 3 * width));

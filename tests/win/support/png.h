@@ -11,4 +11,8 @@ namespace testsupport {
 // a PNG file; false when it cannot.
 bool saveWindowPicture(HWND window, const std::wstring& path);
 
+// Writes `width` x `height` pixels of 32 bits (blue, green, red, unused; rows
+// from the top) as a PNG file.
+bool writePicture(const std::wstring& path, const void* pixels, int width, int height);
+
 }  // namespace testsupport
