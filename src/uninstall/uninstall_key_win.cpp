@@ -10,6 +10,7 @@
 #include "lib/path.h"
 #include "lib/registry.h"
 #include "lib/system_error.h"
+#include "ui/background_window.h"
 #include "ui/message_box.h"
 #include "uninstall/uninstall_driver.h"
 #include "uninstall/uninstall_pending.h"
@@ -120,7 +121,8 @@ bool openUninstallation(InstallState& state, UninstallRun& run) {
   state.setup.shortcutMode = static_cast<uint8_t>(key.readNumber("ShortcutMode", 0));
   state.setup.webAddressAfterUninstallation = key.readText("NotifyURL");
   if (state.setupFlag(SetupFlag::KeepBackgroundPicture)) readBackgroundPicture(state, key);
-  if (!state.setupFlag(SetupFlag::NoBackgroundWindow)) createBackgroundWindowPending(state);
+  if (!state.setupFlag(SetupFlag::NoBackgroundWindow))
+    createBackgroundWindow(state, nullptr, nullptr, state.startMinimized);
 
   const String dataPath = uninstallDataPath(state.uninstallDataFolder);
   File file;

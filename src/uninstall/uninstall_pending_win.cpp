@@ -8,8 +8,6 @@ namespace palisade {
 
 void closeProgramsToClosePending(InstallState&, int) {}
 
-void createBackgroundWindowPending(InstallState&) {}
-
 bool removeFontPending(InstallState&, const FontEntry&) { return false; }
 
 bool unregisterComServerPending(InstallState&, const String&) { return false; }

@@ -12,6 +12,7 @@
 #include "lib/version_compare.h"
 #include "payload/language_table.h"
 #include "state/install_state.h"
+#include "ui/background_window.h"
 #include "ui/message_box.h"
 #include "ui/pages.h"
 #include "ui/progress.h"
@@ -116,6 +117,10 @@ void fixInstallationFolder(InstallState& state) {
 }  // namespace
 
 void runWizard(InstallState& state) {
+  // The chosen language names the product on the background window while
+  // the setup data gives it no display title.
+  state.setup.appearance.languageTitle = languageString(state, TextCode::ProductTitle);
+  invalidateBackgroundWindow(state);
   checkSystem(state);
   if (state.setupFlag(SetupFlag::RegisterUninstaller)) lookUpPreviousInstallation(state);
   fixInstallationFolder(state);

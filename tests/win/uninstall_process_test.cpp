@@ -98,4 +98,41 @@ TEST_F(UninstallProcess, QuietUninstallAsksNothing) {
   EXPECT_TRUE(disappears(uninstaller));
 }
 
+// The uninstaller paints the installer's background window from the values
+// the installation stored, and asks its question over it; setup flags bit 29
+// leaves it out.
+TEST_F(UninstallProcess, TheQuestionComesOverTheBackgroundWindow) {
+  for (const unsigned long long flags : {0ull, 1ull << 29}) {
+    SCOPED_TRACE(testing::Message() << "setup flags " << flags);
+    registerProduct(flags);
+    setKeyText("TaskbarText", "Removing Test Product");
+    writeUninstallData({});
+    const std::wstring program = widenAscii(uninstaller);
+    Process process;
+    ASSERT_TRUE(process.start(program, L"\"" + program + L"\" /u:\"" + widenAscii(name) + L"\"", scratch.wide()));
+    HWND box = waitForDialog(process.id(), 20000);
+    ASSERT_NE(box, nullptr);
+    HWND background = nullptr;
+    for (HWND window : topLevelWindows(process.id(), true))
+      if (className(window) == L"Palisade Window Class") background = window;
+    if (flags == 0) {
+      ASSERT_NE(background, nullptr);
+      EXPECT_EQ(windowText1252(background), "Removing Test Product");
+      EXPECT_EQ(GetWindow(box, GW_OWNER), background);
+      EXPECT_TRUE(IsWindowVisible(background));
+      // Without setup flags bit 40 the window covers the work area.
+      RECT area, rect;
+      ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+      ASSERT_TRUE(GetWindowRect(background, &rect));
+      EXPECT_EQ(rect.right - rect.left, area.right - area.left + 1);
+      EXPECT_EQ(rect.bottom - rect.top, area.bottom - area.top + 1);
+    } else {
+      EXPECT_EQ(background, nullptr);
+      EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+    }
+    EXPECT_TRUE(pressButton(box, IDNO));
+    EXPECT_EQ(process.wait(20000), 1);
+  }
+}
+
 }  // namespace

@@ -22,6 +22,13 @@ using testsupport::setRegistryNumber;
 using testsupport::setRegistryText;
 using testsupport::widenAscii;
 
+// The background window that an uninstallation opens paints from its state;
+// it goes with the state (the orderly exit closes it in a real run).
+void closeBackgroundWindow(InstallState& state) {
+  if (state.backgroundWindow) DestroyWindow(static_cast<HWND>(state.backgroundWindow));
+  state.backgroundWindow = nullptr;
+}
+
 class UninstallRun : public testsupport::UninstallFixture {
  protected:
   bool uninstall() {
@@ -29,6 +36,7 @@ class UninstallRun : public testsupport::UninstallFixture {
     state.uninstallMode = true;
     lastSummary.clear();
     const bool ok = uninstallProduct(state, name);
+    closeBackgroundWindow(state);
     lastSummary = state.failureSummary;
     return ok;
   }
@@ -244,12 +252,15 @@ TEST_F(UninstallRun, StartChecksChangeNothing) {
   InstallState blank;
   blank.automaticMode = true;
   EXPECT_FALSE(uninstallProduct(blank, name)) << "blank installation folder";
+  closeBackgroundWindow(blank);
   EXPECT_TRUE(pathExists(file));
 
   setKeyText("InstallLocation", install);
   DeleteFileA(uninstallDataPath().c_str());
   InstallState noData;
   EXPECT_FALSE(uninstallProduct(noData, name)) << "no Uninstall.DAT";
+  EXPECT_NE(noData.backgroundWindow, nullptr) << "the window comes before Uninstall.DAT is read";
+  closeBackgroundWindow(noData);
   EXPECT_TRUE(pathExists(file));
   EXPECT_TRUE(registryKeyExists(HKEY_LOCAL_MACHINE, keyPath));
 }
