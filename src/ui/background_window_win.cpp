@@ -313,6 +313,12 @@ bool registerAnsiClass(HINSTANCE instance) {
   return registered;
 }
 
+// One reported font is enough: the face is installed.
+int CALLBACK faceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
 [[noreturn]] void windowFailed() {
   const DWORD error = GetLastError();
   fatalStop("Failed to create the installer's window.  Please reboot your machine and try again.\r\n\r\nError code %d: %s",
@@ -372,13 +378,7 @@ bool isFaceInstalled(const String& face) {
   bool installed = false;
   HDC dc = GetDC(nullptr);
   if (dc) {
-    EnumFontFamiliesExA(
-        dc, &font,
-        [](const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) -> int {
-          *reinterpret_cast<bool*>(found) = true;
-          return 0;
-        },
-        reinterpret_cast<LPARAM>(&installed), 0);
+    EnumFontFamiliesExA(dc, &font, faceFound, reinterpret_cast<LPARAM>(&installed), 0);
     ReleaseDC(nullptr, dc);
   }
   answers[name] = installed;
