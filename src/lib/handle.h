@@ -113,6 +113,16 @@ struct Com {
   static void close(Handle handle) noexcept { handle->Release(); }
 };
 
+// A brush, font or other object of the graphics functions. It is deleted
+// only after it has been selected out of every device context.
+template <class T>
+struct Gdi {
+  using Handle = T;
+  static Handle empty() noexcept { return nullptr; }
+  static bool held(Handle handle) noexcept { return handle != nullptr; }
+  static void close(Handle handle) noexcept { DeleteObject(handle); }
+};
+
 }  // namespace handle_kind
 
 using OwnedHandle = Owned<handle_kind::Kernel>;
@@ -124,6 +134,8 @@ template <class T>
 using OwnedLocal = Owned<handle_kind::Local<T>>;
 template <class Interface>
 using OwnedCom = Owned<handle_kind::Com<Interface>>;
+using OwnedBrush = Owned<handle_kind::Gdi<HBRUSH>>;
+using OwnedFont = Owned<handle_kind::Gdi<HFONT>>;
 
 // The process and thread handles that a process creation hands out.
 struct OwnedProcess {

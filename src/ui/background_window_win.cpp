@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "lib/fatal.h"
+#include "lib/handle.h"
 #include "lib/system_error.h"
 #include "lib/system_functions_win.h"
 #include "lib/version_compare.h"
@@ -36,10 +37,8 @@ GradientFillFunction gradientFill() {
 
 void fillSolid(HDC dc, int left, int top, int right, int bottom, uint32_t colour) {
   const RECT rect{left, top, right + 1, bottom + 1};
-  HBRUSH brush = CreateSolidBrush(colour);
-  if (!brush) return;
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
+  const OwnedBrush brush(CreateSolidBrush(colour));
+  if (brush) FillRect(dc, &rect, brush.get());
 }
 
 void paintGradient(HDC dc, const PaintRect& area, const Appearance& look) {
@@ -123,10 +122,10 @@ void paintBackground(HWND window, HDC dc, WindowData& data) {
 }
 
 // A font of the face at a size in points, as the window draws its texts.
-HFONT createTextFont(HDC dc, const String& face, double points) {
-  return CreateFontA(fontPixelHeight(points, GetDeviceCaps(dc, LOGPIXELSY)), 0, 0, 0, FW_HEAVY, FALSE, FALSE, FALSE,
+OwnedFont createTextFont(HDC dc, const String& face, double points) {
+  return OwnedFont(CreateFontA(fontPixelHeight(points, GetDeviceCaps(dc, LOGPIXELSY)), 0, 0, 0, FW_HEAVY, FALSE, FALSE, FALSE,
                      DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH,
-                     face.c_str());
+                     face.c_str()));
 }
 
 // The lines of a text in the form the system measures and draws. Every
@@ -166,7 +165,7 @@ Measured measure(HDC dc, const TextLines& text) {
 // A font fitted to the client area and selected into the DC; the caller
 // restores `previous` and deletes `font`.
 struct Fitted {
-  HFONT font = nullptr;
+  OwnedFont font;
   HGDIOBJ previous = nullptr;
   String face;
   double points = 0;
@@ -181,12 +180,12 @@ Fitted fitText(HDC dc, const TextLines& text, double points, const String& fontL
   double selected = -1;
   auto use = [&](double size) {
     if (fitted.font && selected == size) return;
-    HFONT font = createTextFont(dc, fitted.face, size);
+    OwnedFont font = createTextFont(dc, fitted.face, size);
     if (!font) return;
-    HGDIOBJ previous = SelectObject(dc, font);
-    if (fitted.font) DeleteObject(fitted.font);
-    else fitted.previous = previous;
-    fitted.font = font;
+    // The new font is selected before the one it replaces is deleted.
+    HGDIOBJ previous = SelectObject(dc, font.get());
+    if (!fitted.font) fitted.previous = previous;
+    fitted.font = std::move(font);
     selected = size;
   };
   fitted.points = fitPoints(points, margins.horizontal, shadow, client.right, [&](double size) {
@@ -201,8 +200,7 @@ Fitted fitText(HDC dc, const TextLines& text, double points, const String& fontL
 void release(HDC dc, Fitted& fitted) {
   if (!fitted.font) return;
   SelectObject(dc, fitted.previous);
-  DeleteObject(fitted.font);
-  fitted.font = nullptr;
+  fitted.font.reset();
 }
 
 void drawLines(HDC dc, const TextLines& text, const TextPlacement& placement, int dx, int dy, int advance) {
