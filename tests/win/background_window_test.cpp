@@ -178,10 +178,13 @@ TEST_F(BackgroundWindow, MaximizedCoversTheScreen) {
   EXPECT_TRUE(IsZoomed(window));
   RECT rect;
   ASSERT_TRUE(GetWindowRect(window, &rect));
+  // Without a window manager, Wine keeps a maximized popup at full size only
+  // when its X11 driver does not hand windows to a manager.
+  const char* note = "a 2 x 2 window: does the Wine prefix set HKCU\\Software\\Wine\\X11 Driver Managed = N?";
   EXPECT_EQ(rect.left, 0);
   EXPECT_EQ(rect.top, 0);
-  EXPECT_EQ(rect.right, GetSystemMetrics(SM_CXSCREEN));
-  EXPECT_EQ(rect.bottom, GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_EQ(rect.right, GetSystemMetrics(SM_CXSCREEN)) << note;
+  EXPECT_EQ(rect.bottom, GetSystemMetrics(SM_CYSCREEN)) << note;
 }
 
 TEST_F(BackgroundWindow, StartsAndStaysMinimized) {
