@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "payload/setup_names.h"
 #include "win/uninstall_fixture.h"
 
 namespace {
@@ -102,7 +103,7 @@ TEST_F(UninstallProcess, QuietUninstallAsksNothing) {
 // the installation stored, and asks its question over it; setup flags bit 29
 // leaves it out.
 TEST_F(UninstallProcess, TheQuestionComesOverTheBackgroundWindow) {
-  for (const unsigned long long flags : {0ull, 1ull << 29}) {
+  for (const unsigned long long flags : {uint64_t{0}, palisade::maskOf(palisade::SetupFlag::NoBackgroundWindow)}) {
     SCOPED_TRACE(testing::Message() << "setup flags " << flags);
     registerProduct(flags);
     setKeyText("TaskbarText", "Removing Test Product");
