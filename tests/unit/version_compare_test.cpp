@@ -22,6 +22,8 @@ TEST(VersionCompare, OrdersVersions) {
       {"1.0 beta", "1.1"},   // the suffix only decides between equal lists
       {"v1-2", "v1-3"},      // any other character separates
       {"1a.2", "1.2b"},      // the last letter is the suffix, wherever it stands
+      {"1.2ba", "1.2ab"},    // the last letter decides, not the first
+      {"2b.1y", "2a.1z"},    // the first letter would give the opposite order
       {"0000000001.0000000009", "1.10"},
   };
   for (const VersionCase& c : cases) {
