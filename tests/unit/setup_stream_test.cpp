@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "payload/codec.h"
+#include "payload/corrupt.h"
 #include "payload/english_strings.h"
 #include "payload/setup_state.h"
 #include "payload/setup_stream.h"
@@ -785,16 +786,37 @@ TEST(SetupStream, ReadSideEffectsOnLists) {
 }
 
 TEST(SetupStream, ShortStreamsNeverPass) {
-  // Every proper prefix of a valid stream fails with a code (the checksum is
-  // made to match so that the reading goes on past field 7).
+  // Every proper prefix of a valid stream fails, with the code of the first
+  // bound that the missing bytes break: past the end numbers read 0 and texts
+  // empty (the checksum is made to match so that the reading goes on past
+  // field 7). A terminator without its own 0 byte still reads whole.
   Raw raw;
   raw.deletions = 0;
   raw.programs = 0;
   const String bytes = rawStream(raw);
-  for (size_t n = 0; n < bytes.size(); ++n) {
-    SetupState state;
-    EXPECT_NE(readBytes(bytes.substr(0, n), state, SetupReadHooks{0, windows10(), {}, {}, {}}), 0) << n;
+  const size_t deletionsEnd = bytes.find(String("~~THE END~~\0", 12)) + 12;
+  const size_t programsEnd = bytes.find(String("~~THE~END~~\0", 12)) + 12;  // the language count follows
+  struct Range {
+    size_t end;  // the prefixes shorter than this, and at least as long as the row before
+    int code;
+    const char* what;
+  };
+  const Range ranges[] = {
+      {deletionsEnd - 1, Corrupt::DeletionCount, "empty deletions without end"},
+      {programsEnd - 1, Corrupt::ProgramsToCloseCount, "empty programs to close without end"},
+      {programsEnd + 1, Corrupt::LanguageCount, "no language count"},
+      {programsEnd + 2, Corrupt::StringCount, "no string count"},
+      {bytes.size(), Corrupt::EndMark, "no end mark"},
+  };
+  size_t n = 0;
+  for (const Range& range : ranges) {
+    for (; n < range.end; ++n) {
+      SetupState state;
+      EXPECT_EQ(readBytes(bytes.substr(0, n), state, SetupReadHooks{0, windows10(), {}, {}, {}}), range.code)
+          << n << " of " << bytes.size() << " bytes: " << range.what;
+    }
   }
+  EXPECT_EQ(n, bytes.size());
 }
 
 TEST(SetupStream, ShortStreamsEndInTheFirstBoundThatCannotHold) {
