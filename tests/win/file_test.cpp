@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -58,6 +59,29 @@ TEST(FileOpen, CreationModesAndPathErrors) {
   EXPECT_EQ(file.lastError(), "The filename is invalid.");
 }
 
+// A thread that is joined when its scope ends, also when an assertion leaves
+// the test early (a joinable std::thread would end the whole run instead).
+// `unblock` first wakes a thread that still waits for a step the test did not
+// get to.
+class JoinedThread {
+ public:
+  template <class Body>
+  explicit JoinedThread(Body body, std::function<void()> unblock = {})
+      : unblock_(std::move(unblock)), thread_(std::move(body)) {}
+  JoinedThread(const JoinedThread&) = delete;
+  JoinedThread& operator=(const JoinedThread&) = delete;
+  ~JoinedThread() {
+    if (!thread_.joinable()) return;
+    if (unblock_) unblock_();
+    thread_.join();
+  }
+  void join() { thread_.join(); }
+
+ private:
+  std::function<void()> unblock_;
+  std::thread thread_;
+};
+
 // Holds a file open without sharing, as another program would.
 class Lock {
  public:
@@ -108,11 +132,13 @@ TEST(FileOpen, SharingRetriesOutlastABriefLock) {
     Lock lock(path);
     ASSERT_TRUE(lock.held());
     HANDLE starting = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread releaser([&] {
-      WaitForSingleObject(starting, INFINITE);
-      Sleep(200);
-      lock.release();
-    });
+    JoinedThread releaser(
+        [&] {
+          WaitForSingleObject(starting, INFINITE);
+          Sleep(200);
+          lock.release();
+        },
+        [&] { SetEvent(starting); });
     File file;
     SetEvent(starting);
     EXPECT_EQ(file.open(path, c.flags), c.error) << c.flags;
@@ -400,15 +426,22 @@ TEST(FileWrite, ThreeMegabytesGoOutAsThreeChunks) {
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
   std::vector<DWORD> messages;
   std::string received;
-  std::thread reader([&] {
-    ConnectNamedPipe(pipe, nullptr);
-    std::vector<char> buffer(4 << 20);
-    DWORD got = 0;
-    while (ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-      messages.push_back(got);
-      received.append(buffer.data(), got);
-    }
-  });
+  // Without a writer the reader waits for a client: one that connects and
+  // goes at once lets it end.
+  JoinedThread reader(
+      [&] {
+        ConnectNamedPipe(pipe, nullptr);
+        std::vector<char> buffer(4 << 20);
+        DWORD got = 0;
+        while (ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+          messages.push_back(got);
+          received.append(buffer.data(), got);
+        }
+      },
+      [&] {
+        HANDLE client = CreateFileW(pipeName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+      });
   std::string data(3 * 1048576, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 4096);
   File file;
