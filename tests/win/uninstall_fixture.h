@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,31 @@ inline long long registryNumber(HKEY root, const std::string& path, const std::s
   if (RegGetValueA(root, path.c_str(), name.c_str(), RRF_RT_REG_DWORD, nullptr, &number, &size) != ERROR_SUCCESS)
     return -1;
   return number;
+}
+
+// Polls `done` every 50 ms until it holds; fails, naming what it waited for,
+// when it still does not hold after `timeoutMs`.
+inline testing::AssertionResult waitUntil(const std::function<bool()>& done, const std::string& what,
+                                          DWORD timeoutMs = 20000) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > timeoutMs)
+      return testing::AssertionFailure() << "waited " << timeoutMs << " ms for " << what;
+    Sleep(50);
+  }
+  return testing::AssertionSuccess();
+}
+
+// The self-removal batch of a finished uninstallation: delunins.bat in the
+// temporary folder. It deletes the uninstaller first and itself last.
+inline std::wstring selfRemovalBatch() {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  return std::wstring(temp) + L"delunins.bat";
+}
+
+inline bool selfRemovalBatchExists() {
+  return GetFileAttributesW(selfRemovalBatch().c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Starts `program` with exactly `commandLine` in `folder` and answers each

@@ -27,14 +27,13 @@ class UninstallProcess : public UninstallFixture {
     return runAnswering(program, L"\"" + program + L"\" " + arguments, scratch.wide(), answer, boxes);
   }
 
-  // Polls until `path` is gone or ~20 s have passed; the batch that removes
-  // the uninstaller runs on its own after the uninstaller's end.
-  static bool disappears(const std::string& path) {
-    for (int round = 0; round < 400; ++round) {
-      if (!pathExists(path)) return true;
-      Sleep(50);
-    }
-    return false;
+  // The batch that removes the uninstaller runs on its own after the
+  // uninstaller's end.
+  static testing::AssertionResult disappears(const std::string& path) {
+    return waitUntil([&] { return !pathExists(path); }, path + " to be gone");
+  }
+  static testing::AssertionResult batchFinished() {
+    return waitUntil([] { return !selfRemovalBatchExists(); }, "delunins.bat to delete itself");
   }
 
   std::string uninstaller;
@@ -70,10 +69,13 @@ TEST_F(UninstallProcess, YesRemovesTheProductThenTheUninstallerRemovesItself) {
   EXPECT_TRUE(disappears(uninstaller)) << "delunins.bat deletes the uninstaller";
   EXPECT_TRUE(disappears(dataFolder)) << "and its now empty folder";
   EXPECT_TRUE(disappears(install)) << "and the empty installation folder";
+  EXPECT_TRUE(batchFinished()) << "and at last itself";
   EXPECT_FALSE(pathExists(restartRecord)) << "no restart without setup flags bit 45";
 }
 
 TEST_F(UninstallProcess, FailuresAreShownAndTheUninstallerStays) {
+  // An earlier test's batch would hide whether this run started one.
+  ASSERT_TRUE(batchFinished());
   registerProduct(0);
   const std::string locked = makeFile("locked.txt");
   writeUninstallData({locked});
@@ -84,7 +86,10 @@ TEST_F(UninstallProcess, FailuresAreShownAndTheUninstallerStays) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1], "Uninstallation failed:\r\nCould not delete: " + locked + "\r\n");
   EXPECT_TRUE(registryKeyExists(HKEY_LOCAL_MACHINE, keyPath));
-  Sleep(500);
+  // A self-removal writes its batch before the uninstaller ends, and the
+  // batch deletes the uninstaller before itself: with no batch and the
+  // uninstaller still there, none was started, however late this looks.
+  EXPECT_FALSE(selfRemovalBatchExists()) << "no self-removal after a partial run";
   EXPECT_TRUE(pathExists(uninstaller)) << "no self-removal after a partial run";
 }
 
@@ -97,6 +102,7 @@ TEST_F(UninstallProcess, QuietUninstallAsksNothing) {
   EXPECT_FALSE(pathExists(file));
   EXPECT_FALSE(registryKeyExists(HKEY_LOCAL_MACHINE, keyPath));
   EXPECT_TRUE(disappears(uninstaller));
+  EXPECT_TRUE(batchFinished());
 }
 
 // The uninstaller paints the installer's background window from the values

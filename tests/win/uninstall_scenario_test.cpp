@@ -144,18 +144,9 @@ class UninstallScenario : public testing::Test {
 
   // The self-removal batch runs after the uninstaller's end: waits until it
   // has removed the uninstaller, the installation folder and itself.
-  bool selfRemovalDone() {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring batch = std::wstring(temp) + L"delunins.bat";
-    for (int round = 0; round < 400; ++round) {
-      if (GetFileAttributesA(uninstaller.c_str()) == INVALID_FILE_ATTRIBUTES &&
-          GetFileAttributesA(install.c_str()) == INVALID_FILE_ATTRIBUTES &&
-          GetFileAttributesW(batch.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return true;
-      Sleep(50);
-    }
-    return false;
+  testing::AssertionResult selfRemovalDone() {
+    return waitUntil([&] { return !pathExists(uninstaller) && !pathExists(install) && !selfRemovalBatchExists(); },
+                     "delunins.bat to remove the uninstaller, the installation folder and itself");
   }
 
   // The plain product with more setup flags (", \"name\"" each) and more
@@ -301,9 +292,9 @@ TEST_F(UninstallScenario, AUsersFileKeepsItsFolderAndItsParents) {
 
   EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
   EXPECT_TRUE(dialogs.empty()) << dialogs.front();
-  for (int round = 0; round < 400 && GetFileAttributesA(uninstaller.c_str()) != INVALID_FILE_ATTRIBUTES; ++round)
-    Sleep(50);
-  Sleep(1000);  // the batch's last lines after the uninstaller's deletion
+  // The folders stay: the batch is done once it has deleted itself.
+  EXPECT_TRUE(waitUntil([&] { return !pathExists(uninstaller) && !selfRemovalBatchExists(); },
+                        "delunins.bat to remove the uninstaller and itself"));
   EXPECT_EQ(readWholeFile(widen(user)), "the user's own notes");
   std::string lowerInstall = install;
   for (char& c : lowerInstall) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
