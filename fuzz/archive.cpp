@@ -9,18 +9,16 @@
 #include "payload/archive.h"
 #include "payload/codec.h"
 #include "payload/corrupt.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
+using fuzzing::check;
 
 namespace {
 
 // A block may declare up to 2 GiB of decoded bytes in a handful of input
 // bytes; that is valid but more memory than the fuzzer allows.
 constexpr int32_t kMaxDeclared = 1 << 24;
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool blocksFitTheFuzzer(std::string_view archive) {
   size_t at = 0;

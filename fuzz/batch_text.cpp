@@ -6,14 +6,12 @@
 #include <string>
 
 #include "engine/batch_text.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
+using fuzzing::check;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // Every CR is followed by LF and every LF preceded by CR.
 bool onlyCrLf(const String& text) {
@@ -27,10 +25,9 @@ bool onlyCrLf(const String& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const size_t split = input.find('\0');
-  const std::string_view text = input.substr(0, split);
-  const std::string_view additions = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+  std::string_view input = fuzzing::inputText(data, size);
+  const std::string_view text = fuzzing::nextField(input, '\0');
+  const std::string_view additions = input;
 
   const String combined = batchWithAdditions(text, additions);
   check(combined.size() >= text.size() + additions.size());

@@ -10,6 +10,7 @@
 #include "builder/inspect.h"
 #include "payload/codec.h"
 #include "payload/payload_reader.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
 
@@ -49,7 +50,7 @@ bool fitsTheFuzzer(std::string_view file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view file(reinterpret_cast<const char*>(data), size);
+  const std::string_view file(fuzzing::inputText(data, size));
   if (!fitsTheFuzzer(file)) return 0;
   const builder::Inspection inspection = builder::inspectInstaller(file);
   const std::string report = builder::formatInspection(inspection);

@@ -8,11 +8,12 @@
 
 #include "builder/manifest.h"
 #include "payload/setup_stream.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string_view text(fuzzing::inputText(data, size));
   builder::Manifest manifest;
   std::vector<builder::ManifestError> errors;
   // Relative input paths resolve into a folder that does not exist.

@@ -7,8 +7,10 @@
 
 #include "payload/codec.h"
 #include "payload/compress.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
+using fuzzing::check;
 
 namespace {
 
@@ -17,14 +19,10 @@ namespace {
 // fuzzer allows; images that declare more than this are not decoded.
 constexpr int32_t kMaxDeclared = 1 << 24;
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const String input(reinterpret_cast<const char*>(data), size);
+  const String input(fuzzing::inputText(data, size));
 
   int32_t declared = -1;
   if (size >= 8) std::memcpy(&declared, data + 4, 4);

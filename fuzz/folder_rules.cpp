@@ -7,21 +7,17 @@
 
 #include "engine/folders.h"
 #include "engine/variables.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
-
-namespace {
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-}  // namespace
+using fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string input(reinterpret_cast<const char*>(data), size);
+  std::string input(fuzzing::inputText(data, size));
   // The first line is the folder, the rest the base.
-  const size_t cut = input.find('\n');
-  const std::string path = input.substr(0, cut);
-  const std::string base = cut == std::string::npos ? std::string() : input.substr(cut + 1);
+  std::string_view lines = input;
+  const std::string path(fuzzing::nextField(lines, '\n'));
+  const std::string base(lines);
 
   const String resolved = resolveFolderAgainst(path, base);
   check(resolved.size() <= path.size() + base.size() + 1);

@@ -6,6 +6,7 @@
 #include "payload/language_table.h"
 #include "payload/memory_stream.h"
 #include "payload/setup_state.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
 
@@ -23,7 +24,7 @@ bool lineEndsNormal(const String& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  MemoryStream names(String(reinterpret_cast<const char*>(data), size));
+  MemoryStream names(String(fuzzing::inputText(data, size)));
   SetupState state;
   names.readText(state.productName);
   names.readText(state.setup.productDescription);

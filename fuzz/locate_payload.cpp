@@ -8,19 +8,13 @@
 #include "payload/archive.h"
 #include "payload/payload_reader.h"
 #include "payload/pe_image.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
-
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const String file(reinterpret_cast<const char*>(data), size);
+  const String file(fuzzing::inputText(data, size));
   MemorySource source(file);
   OpenedPayload payload;
   PayloadOpenResult opened = openPayload(source, payload);

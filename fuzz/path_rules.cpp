@@ -7,14 +7,12 @@
 #include <string>
 
 #include "lib/path.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
+using fuzzing::check;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 std::u16string toWide1252(std::string_view text) { return cp1252ToUtf16(text); }
 String toAnsi1252(std::u16string_view text) {
@@ -39,7 +37,7 @@ bool hasLoneSurrogate(std::u16string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string path(reinterpret_cast<const char*>(data), size);
+  std::string path(fuzzing::inputText(data, size));
   for (uint32_t flags = 0; flags < 8; ++flags) isValidPath(path, flags);
   isAbsolutePath(path);
   char drive = driveOf(path);

@@ -7,19 +7,13 @@
 #include <string_view>
 
 #include "engine/deletion_condition.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
-
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string_view text(fuzzing::inputText(data, size));
   DeletionDate date;
   bool valid = parseDeletionDate(text, date);
   if (valid) {

@@ -8,19 +8,13 @@
 
 #include "engine/file_spec.h"
 #include "lib/path.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
-
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string_view text(fuzzing::inputText(data, size));
   for (std::string_view base : {"C:\\Program Files\\App", "\\\\server\\share\\dir", "D:\\", "", "rel"}) {
     String absolute = makeAbsolutePath(text, base);
     check(isAbsolutePath(absolute) || !isAbsolutePath(base));

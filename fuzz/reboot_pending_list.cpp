@@ -7,14 +7,12 @@
 #include <unordered_set>
 
 #include "reboot/pending_list.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
+using fuzzing::check;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 String toText(std::u16string_view path) {
   String out;

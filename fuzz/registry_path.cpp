@@ -7,20 +7,19 @@
 #include <string>
 
 #include "lib/registry_path.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
+using fuzzing::check;
 
 namespace {
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::string input(fuzzing::inputText(data, size));
 
   RegistryRoot root;
   String subkey;

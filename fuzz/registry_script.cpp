@@ -8,17 +8,13 @@
 #include <string>
 
 #include "engine/registry_script.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
-
-namespace {
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-}  // namespace
+using fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string script(reinterpret_cast<const char*>(data), size);
+  const std::string script(fuzzing::inputText(data, size));
   for (const RegistryScriptRecord& record : readRegistryScript(script)) {
     check(!record.text.empty());
     check(record.text.size() <= script.size());

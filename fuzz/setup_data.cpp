@@ -7,11 +7,12 @@
 #include "payload/codec.h"
 #include "payload/setup_state.h"
 #include "payload/setup_stream.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  String bytes(reinterpret_cast<const char*>(data), size);
+  String bytes(fuzzing::inputText(data, size));
   SetupReadHooks hooks;
   hooks.key = checksum(bytes);
   hooks.system.platformId = kPlatformNt;

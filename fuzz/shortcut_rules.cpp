@@ -6,14 +6,12 @@
 #include <string>
 
 #include "engine/shortcut_rules.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
+using fuzzing::check;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 uint32_t read32(const String& s, size_t at) {
   uint32_t v = 0;
@@ -24,7 +22,7 @@ uint32_t read32(const String& s, size_t at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::string_view input(fuzzing::inputText(data, size));
 
   const String file = bitmapFileImage(input);
   check(file.size() == input.size() + 14);

@@ -7,14 +7,12 @@
 
 #include "payload/language_table.h"
 #include "state/uninstall_data.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
+using fuzzing::check;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 // Removal lines as a written file gives them back: the list refuses blank
 // lines and paths of three characters or fewer.
@@ -45,7 +43,7 @@ String joinedLines(const std::vector<String>& lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::string_view input(fuzzing::inputText(data, size));
   SetupData first;
   UninstallDataLists firstLists;
   readUninstallData(input, first, firstLists);

@@ -11,22 +11,12 @@
 #include "lib/text.h"
 #include "state/uninstall_data.h"
 #include "uninstall/uninstall_plan.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
+using fuzzing::check;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-// The input as fields separated by zero bytes.
-std::string_view field(std::string_view& input) {
-  const size_t zero = input.find('\0');
-  std::string_view head = input.substr(0, zero);
-  input.remove_prefix(zero == std::string_view::npos ? input.size() : zero + 1);
-  return head;
-}
 
 // The installation folder as the chain compares it: trailing backslashes
 // dropped, but never down to a drive root.
@@ -43,14 +33,15 @@ String withoutTrailingBackslashes(std::string_view path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string_view input = fuzzing::inputText(data, size);
   if (size >= 8) {
     int64_t number;
     std::memcpy(&number, data, sizeof(number));
     check(parseProductFlags(std::to_string(number)) == static_cast<uint64_t>(number));
   }
-  const std::string_view first = field(input);
-  const std::string_view second = field(input);
+  // Fields separated by zero bytes.
+  const std::string_view first = fuzzing::nextField(input, '\0');
+  const std::string_view second = fuzzing::nextField(input, '\0');
   const std::string_view rest = input;
 
   for (const SharedFileEntry& entry : parseSharedFiles(first)) {

@@ -7,17 +7,13 @@
 #include <string>
 
 #include "engine/uninstall_registration.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
-
-namespace {
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-}  // namespace
+using fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string ico(reinterpret_cast<const char*>(data), size);
+  const std::string ico(fuzzing::inputText(data, size));
   IconResources icon;
   if (!iconResourcesFromIco(ico, icon)) {
     check(icon.images.empty() && icon.groupDirectory.empty());

@@ -7,26 +7,24 @@
 #include <string_view>
 
 #include "lib/version_compare.h"
+#include "fuzz_input.h"
 
 using namespace palisade;
+using fuzzing::check;
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  // Two texts split at the first 0 byte (or the middle).
-  size_t cut = input.find('\0');
-  if (cut == std::string_view::npos) cut = input.size() / 2;
-  const std::string_view a = input.substr(0, cut);
-  const std::string_view b = input.substr(cut < input.size() ? cut + 1 : cut);
+  const std::string_view input = fuzzing::inputText(data, size);
+  // Two texts split at the first 0 byte; without one, the two halves.
+  const bool hasZero = input.find('\0') != std::string_view::npos;
+  std::string_view rest = input;
+  const std::string_view a = hasZero ? fuzzing::nextField(rest, '\0') : input.substr(0, input.size() / 2);
+  const std::string_view b = hasZero ? rest : input.substr(input.size() / 2);
 
   check(compareVersions(a, a) == 0);
   check(sign(compareVersions(a, b)) == -sign(compareVersions(b, a)));
