@@ -32,6 +32,8 @@ bool deleteFileNow(const String& path, uint32_t flags);
 // here at start-up; it uses deleteFileNow for the immediate part.
 using DeferredDeletion = bool (*)(const String& path, uint32_t flags);
 void setDeferredDeletion(DeferredDeletion handler);
+// The handler installed now; null while there is none.
+DeferredDeletion deferredDeletion();
 
 // deleteFileNow, or the restart layer when a Deferred flag is given (which
 // fails with ERROR_NOT_SUPPORTED while none is installed).

@@ -80,6 +80,8 @@ bool deleteFileNow(const String& path, uint32_t flags) {
 
 void setDeferredDeletion(DeferredDeletion handler) { gDeferredDeletion = handler; }
 
+DeferredDeletion deferredDeletion() { return gDeferredDeletion; }
+
 bool deleteFile(const String& path, uint32_t flags) {
   if (!(flags & DeleteFlag::Deferred)) return deleteFileNow(path, flags);
   if (!gDeferredDeletion) {

@@ -14,10 +14,12 @@
 #include "lib/folders.h"
 #include "lib/path.h"
 #include "lib/temp_file.h"
+#include "win/deferred_deletion_guard.h"
 #include "win/scratch_folder.h"
 
 using namespace palisade;
 using testsupport::readWholeFile;
+using testsupport::SavedDeferredDeletion;
 using testsupport::ScratchFolder;
 using testsupport::widenAscii;
 using testsupport::writeWholeFile;
@@ -106,7 +108,9 @@ TEST(FileOps, DeferredDeletionNeedsTheRestartLayer) {
   ScratchFolder scratch;
   String path = scratch.path("stays.txt");
   ASSERT_TRUE(writeWholeFile(widenAscii(path), "x"));
-  // Other tests of this process may have installed the restart layer.
+  // The runs below see the file layer without a restart layer, whatever
+  // other tests of this process have installed.
+  SavedDeferredDeletion before;
   setDeferredDeletion(nullptr);
   for (uint32_t flag : {DeleteFlag::AtRestart, DeleteFlag::RestartOnFailure, DeleteFlag::OnlyWhenEmpty}) {
     EXPECT_FALSE(deleteFile(path, flag)) << flag;
@@ -120,7 +124,6 @@ TEST(FileOps, DeferredDeletionNeedsTheRestartLayer) {
   });
   EXPECT_TRUE(deleteFile(path, DeleteFlag::AtRestart | DeleteFlag::KeepAttributes));
   EXPECT_EQ(seenFlags, DeleteFlag::AtRestart | DeleteFlag::KeepAttributes);
-  setDeferredDeletion(nullptr);
 }
 
 TEST(FileOps, CopyFile) {

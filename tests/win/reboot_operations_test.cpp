@@ -10,6 +10,7 @@
 #include "lib/file_ops.h"
 #include "lib/path.h"
 #include "reboot/pending.h"
+#include "win/deferred_deletion_guard.h"
 #include "win/reboot_support.h"
 #include "win/registry_guard.h"
 #include "win/scratch_folder.h"
@@ -97,9 +98,9 @@ TEST(RebootDelete, TheFileLayerHandsDeferredFlagsToTheRestartLayer) {
   ScratchFolder scratch;
   String empty = scratch.path("empty.txt");
   ASSERT_TRUE(writeWholeFile(widenAscii(empty), ""));
+  testsupport::SavedDeferredDeletion before;
   installRestartLayer();
   EXPECT_TRUE(deleteFile(empty, DeleteFlag::OnlyWhenEmpty));
-  setDeferredDeletion(nullptr);
   EXPECT_FALSE(exists(empty));
 }
 

@@ -16,6 +16,7 @@
 #include "payload/pe_image.h"
 #include "reboot/pending.h"
 #include "state/install_state.h"
+#include "win/deferred_deletion_guard.h"
 #include "win/reboot_support.h"
 #include "win/registry_guard.h"
 #include "win/registry_script_support.h"
@@ -383,6 +384,7 @@ TEST(Uninstaller, ByteCopyOfTheInstaller) {
 }
 
 TEST(Uninstaller, InUseCopyIsReplacedAtRestart) {
+  testsupport::SavedDeferredDeletion before;
   installRestartLayer();
   testsupport::SavedRegistryValue pending(HKEY_LOCAL_MACHINE, testsupport::kSessionManager,
                                           testsupport::kPendingRenames);
@@ -421,6 +423,7 @@ TEST(Uninstaller, InUseCopyIsReplacedAtRestart) {
 }
 
 TEST(RestartMarker, WrittenAndDeletedAtRestartOnlyWithItsFlag) {
+  testsupport::SavedDeferredDeletion before;
   installRestartLayer();
   testsupport::SavedRegistryValue pending(HKEY_LOCAL_MACHINE, testsupport::kSessionManager,
                                           testsupport::kPendingRenames);
