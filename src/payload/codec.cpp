@@ -4,27 +4,11 @@
 #include <bit>
 #include <cstring>
 
+#include "payload/words.h"
+
 namespace palisade {
 
-// Words of the formats are little-endian and every target of this program is
-// too, so words are loaded with plain copies.
-static_assert(std::endian::native == std::endian::little, "little-endian targets only");
-
 namespace {
-
-inline uint64_t load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-inline uint32_t load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-inline void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
 // Reads the token stream from the lowest bit of each byte up. `buf` holds
 // `count` unread bits at its bottom; bits above them are either zero or the

@@ -7,26 +7,15 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
+
+#include "payload/words.h"
 
 namespace palisade::lz {
 
 // The shortest back reference, and the shortest byte run.
 constexpr unsigned kMinMatch = 4;
 constexpr unsigned kMinRun = 3;
-
-inline uint32_t load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-inline uint64_t load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
 
 // Common prefix of a and b, at most `limit` bytes.
 inline size_t commonLength(const uint8_t* a, const uint8_t* b, size_t limit) {
