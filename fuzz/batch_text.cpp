@@ -41,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(file.size() >= 2 && file.compare(file.size() - 2, 2, "\r\n") == 0);
 
   const String entry = capturedOutputEntry("Batch", input);
-  check(entry.empty() == isBlankBatch(input));
+  check(entry.empty() == isBlankText(input));
   return 0;
 }

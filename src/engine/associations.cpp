@@ -1,6 +1,6 @@
 #include "engine/associations.h"
 
-#include "lib/version_compare.h"
+#include "lib/text.h"
 
 namespace palisade {
 

@@ -8,7 +8,7 @@
 #include "engine/variables.h"
 #include "lib/fault_guard.h"
 #include "lib/registry.h"
-#include "lib/version_compare.h"
+#include "lib/text.h"
 #include "state/install_state.h"
 
 namespace palisade {

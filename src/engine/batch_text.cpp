@@ -68,8 +68,6 @@ const SetLine kSetLines[] = {
 
 }  // namespace
 
-bool isBlankBatch(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
-
 String batchWithAdditions(std::string_view text, std::string_view additions) {
   String out(text);
   // An empty text needs no separator before the additions.

@@ -12,9 +12,6 @@
 
 namespace palisade {
 
-// True for a text of nothing but spaces, tabs, CRs and LFs (or nothing).
-bool isBlankBatch(std::string_view text);
-
 // The setup data's text of a batch followed by the commands of the command
 // line (/b1, /b2, /b3): "\r\n" goes between them when the text is not
 // empty and does not already end in one.

@@ -81,7 +81,7 @@ String commandInterpreter() {
 }
 
 bool runBatchText(InstallState& state, const String& folder, bool hidden, const String& text, const String& name) {
-  if (isBlankBatch(text)) return true;
+  if (isBlankText(text)) return true;
   const String body = state.automaticMode || hidden ? withoutPauseLines(text) : text;
   const String fileText =
       batchFileText(folder, [&state](Variable variable) { return variableValue(state, variable); }, body);

@@ -112,23 +112,11 @@ bool isRegistrySourcedFolder(std::string_view defaultFolder) {
 }
 
 String fillTextArgument(std::string_view messageTemplate, std::string_view argument) {
-  String out;
-  bool used = false;
-  for (size_t i = 0; i < messageTemplate.size(); ++i) {
-    const char c = messageTemplate[i];
-    const char next = i + 1 < messageTemplate.size() ? messageTemplate[i + 1] : '\0';
-    if (c == '%' && next == '%') {
-      out += '%';
-      ++i;
-    } else if (c == '%' && next == 's' && !used) {
-      out.append(argument);
-      used = true;
-      ++i;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return fillFirstConversion(messageTemplate, [&](std::string_view text, size_t at, String& out) -> size_t {
+    if (at + 1 >= text.size() || text[at + 1] != 's') return 0;
+    out.append(argument);
+    return 2;
+  });
 }
 
 }  // namespace palisade

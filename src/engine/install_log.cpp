@@ -1,7 +1,7 @@
 #include "engine/install_log.h"
 
 #include "lib/path.h"
-#include "lib/version_compare.h"
+#include "lib/text.h"
 #include "payload/setup_names.h"
 
 namespace palisade {

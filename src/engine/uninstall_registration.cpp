@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "lib/path.h"
-#include "lib/version_compare.h"
+#include "lib/text.h"
 #include "payload/language_table.h"
 #include "state/install_state.h"
 

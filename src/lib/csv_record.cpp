@@ -10,12 +10,6 @@ bool needsQuotes(std::string_view field) {
   return field.front() == ' ' || field.front() == '\'' || field.back() == ' ';
 }
 
-bool isBlankLine(std::string_view line) {
-  for (char c : line)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
-  return true;
-}
-
 }  // namespace
 
 String encodeCsvField(std::string_view field) {
@@ -86,7 +80,7 @@ bool readCsvRecord(std::string_view text, size_t& position, String& record) {
     }
     position = i;
     std::string_view found = text.substr(start, contentEnd - start);
-    if (isBlankLine(found)) continue;
+    if (isBlankText(found)) continue;
     record.assign(found);
     return true;
   }

@@ -53,6 +53,34 @@ size_t findIgnoreCase(std::string_view text, std::string_view needle, size_t fro
   return std::string_view::npos;
 }
 
+bool isBlankText(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+String fillFirstConversion(std::string_view text, const ConversionFiller& fill) {
+  String out;
+  bool used = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    const size_t length = used ? 0 : fill(text, i, out);
+    if (length == 0) {
+      out += '%';
+      continue;
+    }
+    used = true;
+    i += length - 1;
+  }
+  return out;
+}
+
 String replaceAll(std::string_view text, std::string_view from, std::string_view to) {
   if (from.empty()) return String(text);
   String out;

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,18 @@ bool startsWithIgnoreCase(std::string_view text, std::string_view prefix);
 String replaceAll(std::string_view text, std::string_view from, std::string_view to);
 // Finds `needle` in `text` without regard to ASCII case; npos when absent.
 size_t findIgnoreCase(std::string_view text, std::string_view needle, size_t from = 0);
+
+// True when the text holds nothing but blanks, tabs and line breaks.
+bool isBlankText(std::string_view text);
+
+// A printf-style template of the payload with only its first conversion
+// filled: "%%" becomes "%", and the first conversion that `fill` takes is
+// replaced by what it appends; every other conversion is copied as it stands,
+// so that such a template never reads arguments that do not exist. `fill`
+// gets the template and the position of a '%' and returns the length of the
+// conversion it appended, or 0 (appending nothing) to leave it.
+using ConversionFiller = std::function<size_t(std::string_view text, size_t at, String& out)>;
+String fillFirstConversion(std::string_view text, const ConversionFiller& fill);
 
 // Windows-1252 <-> UTF-16 and UTF-8 <-> UTF-16, portable. Bytes that
 // Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1

@@ -84,10 +84,4 @@ int compareVersions(std::string_view a, std::string_view b) {
   return 0;
 }
 
-bool isBlankText(std::string_view text) {
-  for (char c : text)
-    if (!isBlank(c)) return false;
-  return true;
-}
-
 }  // namespace palisade

@@ -24,9 +24,6 @@ String normalizeFileVersion(std::string_view text);
 // or greater than `b`: 1.10 > 1.9, 2.0.1 > 2.0, 1.2a > 1.2.
 int compareVersions(std::string_view a, std::string_view b);
 
-// True when the text holds nothing but blanks, tabs and line breaks.
-bool isBlankText(std::string_view text);
-
 #ifdef _WIN32
 // The FileVersion text of the file's version resource, from the string table
 // of its first translation, in its normal form; empty when the file has no

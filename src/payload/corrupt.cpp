@@ -57,31 +57,11 @@ String corruptionText(const String& languageTemplate, int code) {
         "it.  If the problem persists, check your system for viruses.\r\n\r\nError code: %d",
         code);
   }
-  // The template comes from the payload: a conversion other than the one
-  // integer it is given must not make the formatter read arguments that do
-  // not exist, so such conversions are copied as they stand.
-  String out;
-  bool used = false;
-  std::string_view text = languageTemplate;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 1 < text.size() && text[i + 1] == '%') {
-      out += '%';
-      ++i;
-      continue;
-    }
-    size_t length = used ? 0 : formatIntegerConversion(text, i, code, out);
-    if (length == 0) {
-      out += '%';
-      continue;
-    }
-    used = true;
-    i += length - 1;
-  }
-  return out;
+  // The template comes from the payload: only its first integer conversion
+  // gets the code.
+  return fillFirstConversion(languageTemplate, [code](std::string_view text, size_t at, String& out) {
+    return formatIntegerConversion(text, at, code, out);
+  });
 }
 
 void corrupt(SetupState& state, int code) {

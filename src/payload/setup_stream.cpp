@@ -21,9 +21,6 @@ namespace {
 constexpr std::string_view kDeletionsTerminator = "~~THE END~~";
 constexpr std::string_view kProgramsTerminator = "~~THE~END~~";
 
-// Empty, or only blanks, tabs, carriage returns and line feeds.
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
-
 class StreamReader {
  public:
   static constexpr bool kReading = true;
@@ -240,7 +237,7 @@ int transferSetupData(Io& io, Data& d, SetupState* state, const SetupReadHooks* 
   io.text(d.sharedFolder, "shared folder");
   if constexpr (Io::kReading) {
     const bool defaulted = d.sharedFolder.empty();
-    if (defaulted) d.sharedFolder = isBlank(d.publisher) ? state->productName : d.publisher;
+    if (defaulted) d.sharedFolder = isBlankText(d.publisher) ? state->productName : d.publisher;
     if (hooks->resolveFolder) hooks->resolveFolder(SetupFolder::Shared, defaulted);
   }
   io.text(d.startMenuFolder, "start-menu folder");

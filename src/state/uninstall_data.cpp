@@ -40,7 +40,6 @@ void trimEnd(String& text) {
   text.resize(last == String::npos ? 0 : last + 1);
 }
 
-bool isBlank(std::string_view text) { return text.find_first_not_of(kBlanks) == std::string_view::npos; }
 
 bool findHeader(std::string_view line, Section& section) {
   for (const Header& header : kHeaders) {
@@ -114,7 +113,7 @@ bool parseAssociation(std::string_view line, FileAssociation& association) {
   std::string_view extension = line.substr(0, first);
   std::string_view typeKey = line.substr(first + kSeparator.size(), second - first - kSeparator.size());
   std::string_view verb = line.substr(second + kSeparator.size());
-  if (isBlank(extension) || isBlank(typeKey) || isBlank(verb)) return false;
+  if (isBlankText(extension) || isBlankText(typeKey) || isBlankText(verb)) return false;
   association = FileAssociation();
   association.extension = extension;
   association.typeKey = typeKey;

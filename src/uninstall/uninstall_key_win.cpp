@@ -19,8 +19,6 @@ namespace palisade {
 
 namespace {
 
-bool isBlank(const String& text) { return text.find_first_not_of(" \t\r\n") == String::npos; }
-
 // The appearance of the background window as the installation left it, with
 // the defaults of a missing value.
 void readAppearance(InstallState& state, RegistryKey& key) {
@@ -91,11 +89,11 @@ bool openUninstallation(InstallState& state, UninstallRun& run) {
   }
   RegistryKey& key = run.key;
   const String displayName = key.readText("DisplayName");
-  if (!isBlank(displayName)) run.displayName = displayName;
+  if (!isBlankText(displayName)) run.displayName = displayName;
   state.productName = run.displayName;
   state.setup.productName = run.displayName;
   state.installationFolder = key.readText("InstallLocation");
-  if (isBlank(state.installationFolder)) {
+  if (isBlankText(state.installationFolder)) {
     errorBoxFormat(state, "The uninstall information for %s is corrupt.\r\n\r\nThe uninstallation cannot be performed.",
                    run.displayName.c_str());
     return false;

@@ -16,13 +16,12 @@ namespace palisade {
 
 namespace {
 
-bool isBlank(const String& text) { return text.find_first_not_of(" \t\r\n") == String::npos; }
 
 // Puts the backup value back as the key's default value and deletes the
 // backup. True when there was a backup to restore.
 bool restoreBackup(RegistryKey& key, const String& backupName) {
   const String backup = key.readText(backupName);
-  if (isBlank(backup)) return false;
+  if (isBlankText(backup)) return false;
   key.writeText(String(), backup);
   key.deleteValue(backupName);
   return true;

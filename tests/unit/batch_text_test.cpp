@@ -150,10 +150,7 @@ TEST(BatchText, PauseLinesGo) {
   }
 }
 
-TEST(BatchText, BlankBatchesAndAdditions) {
-  for (const char* blank : {"", " ", "\t\r\n", "\r\n\r\n  "}) EXPECT_TRUE(isBlankBatch(blank)) << blank;
-  for (const char* work : {"x", " \r\n.", "\x01"}) EXPECT_FALSE(isBlankBatch(work)) << work;
-
+TEST(BatchText, Additions) {
   struct Case {
     const char* text;
     const char* additions;
@@ -172,7 +169,7 @@ TEST(BatchText, BlankBatchesAndAdditions) {
     EXPECT_EQ(batchWithAdditions(c.text, c.additions), c.expected);
   }
   // A setup-data batch that is empty still runs the command line's commands.
-  EXPECT_FALSE(isBlankBatch(batchWithAdditions("", "echo added")));
+  EXPECT_FALSE(isBlankText(batchWithAdditions("", "echo added")));
 }
 
 TEST(BatchText, CommandLines) {

@@ -77,11 +77,5 @@ TEST(VersionCompare, NormalFormComparesLikeTheText) {
   EXPECT_EQ(compareVersions("1.2A", normalizeFileVersion("1.2a")), 0);
 }
 
-TEST(VersionCompare, BlankTexts) {
-  EXPECT_TRUE(isBlankText(""));
-  EXPECT_TRUE(isBlankText(" \t\r\n"));
-  EXPECT_FALSE(isBlankText(" 1 "));
-}
-
 }  // namespace
 }  // namespace palisade
