@@ -2,6 +2,7 @@
 
 #include "engine/folders.h"
 #include "engine/folders_install.h"
+#include "engine/uninstall_registration.h"
 #include "engine/variables.h"
 #include "lib/drives.h"
 #include "lib/folders.h"
@@ -12,14 +13,6 @@
 #include "state/install_state.h"
 
 namespace palisade {
-
-namespace {
-
-const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
-bool isBlank(const String& text) { return text.find_first_not_of(' ') == String::npos; }
-
-}  // namespace
 
 void resolveSetupFolder(InstallState& state, SetupFolder folder, bool defaulted) {
   SetupData& setup = state.setup;
@@ -52,17 +45,11 @@ void resolveSetupFolder(InstallState& state, SetupFolder folder, bool defaulted)
 
 bool checkMasterProduct(InstallState& state, String& stopMessage) {
   const SetupData& setup = state.setup;
-  const String name = isBlank(setup.masterProductName) ? state.productName : setup.masterProductName;
-  const String displayName = isBlank(setup.masterDisplayName) ? state.productName : setup.masterDisplayName;
+  const String name = isBlankText(setup.masterProductName) ? state.productName : setup.masterProductName;
+  const String displayName = isBlankText(setup.masterDisplayName) ? state.productName : setup.masterDisplayName;
 
-  bool installed = false;
   String masterFolder;
-  RegistryKey key;
-  if (key.open(RegistryRoot::LocalMachine, String(kUninstallKey) + "\\" + name, RegistryOpen::OpenOnly,
-               RegistryRights::Read)) {
-    installed = key.valueExists("UninstallString") || key.valueExists("QuietUninstallString");
-    masterFolder = key.readText("InstallLocation");
-  }
+  const bool installed = isProductInstalled(name, masterFolder);
   const bool intoMaster = setup.defaultInstallationFolder == kMasterFolder;
   if (!installed || (intoMaster && masterFolder.empty())) {
     stopMessage = fillTextArgument(languageString(state, TextCode::MasterProductMissing), displayName);
@@ -100,8 +87,8 @@ bool lookUpPreviousInstallation(InstallState& state) {
   if (!state.setupFlag(SetupFlag::RegisterUninstaller)) return false;
 
   RegistryKey key;
-  if (key.open(RegistryRoot::LocalMachine, String(kUninstallKey) + "\\" + state.setup.uninstallKeyName,
-               RegistryOpen::OpenOnly, RegistryRights::Read)) {
+  if (key.open(RegistryRoot::LocalMachine, uninstallKeyPath(state.setup.uninstallKeyName), RegistryOpen::OpenOnly,
+               RegistryRights::Read)) {
     state.previousInstallLocation = key.readText("InstallLocation");
     state.oldVersion = key.readText("DisplayVersion");
     state.previousSharedFiles = key.readText("SharedFiles");

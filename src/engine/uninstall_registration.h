@@ -88,6 +88,10 @@ void writeUninstaller(InstallState& state);
 // The Uninstall key with its values, the install-location value, and the
 // failure texts when the entry could not be saved.
 void writeUninstallEntry(InstallState& state);
+// The product's Uninstall key holds UninstallString or QuietUninstallString;
+// `installationFolder` gets InstallLocation (empty when missing). The
+// installer asks it of an add-on's master product.
+bool isProductInstalled(const String& keyName, String& installationFolder);
 #endif
 
 }  // namespace palisade

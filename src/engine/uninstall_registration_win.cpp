@@ -200,4 +200,13 @@ void writeRestartMarker(InstallState& state) {
   deleteFile(path, DeleteFlag::AtRestart);
 }
 
+bool isProductInstalled(const String& keyName, String& installationFolder) {
+  installationFolder.clear();
+  RegistryKey key;
+  if (!key.open(RegistryRoot::LocalMachine, uninstallKeyPath(keyName), RegistryOpen::OpenOnly, RegistryRights::Read))
+    return false;
+  installationFolder = key.readText("InstallLocation");
+  return key.valueExists("UninstallString") || key.valueExists("QuietUninstallString");
+}
+
 }  // namespace palisade

@@ -54,10 +54,6 @@ bool uninstallProduct(InstallState& state, const String& keyName);
 // product was removed.
 bool runUninstallDriver(InstallState& state, const String& productName);
 
-// The product's Uninstall key holds UninstallString or QuietUninstallString;
-// `installationFolder` gets InstallLocation (empty when missing).
-bool isProductInstalled(const String& keyName, String& installationFolder);
-
 // After a successful uninstallation: writes delunins.bat into the temporary
 // folder and starts it hidden, so that the uninstaller and its empty
 // folders go once this process has ended. False when the batch could not be

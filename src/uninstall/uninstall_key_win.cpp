@@ -62,15 +62,6 @@ void readBackgroundPicture(InstallState& state, RegistryKey& key) {
 
 }  // namespace
 
-bool isProductInstalled(const String& keyName, String& installationFolder) {
-  installationFolder.clear();
-  RegistryKey key;
-  if (!key.open(RegistryRoot::LocalMachine, uninstallKeyPath(keyName), RegistryOpen::OpenOnly, RegistryRights::Read))
-    return false;
-  installationFolder = key.readText("InstallLocation");
-  return key.valueExists("UninstallString") || key.valueExists("QuietUninstallString");
-}
-
 bool openUninstallation(InstallState& state, UninstallRun& run) {
   const String keyPath = uninstallKeyPath(run.keyName);
   if (!RegistryKey::exists(RegistryRoot::LocalMachine, keyPath)) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/folders.h"
+#include "engine/uninstall_registration.h"
 #include "state/install_state.h"
 #include "state/uninstall_data.h"
 #include "uninstall/uninstall_driver.h"
