@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/acme_product.h"
 #include "engine/uninstall_registration.h"
 #include "state/install_state.h"
 
@@ -13,49 +14,14 @@ using Kind = UninstallValue::Kind;
 UninstallValue text(const char* name, const String& value) { return {name, Kind::Text, value, 0, false}; }
 UninstallValue number(const char* name, int32_t value) { return {name, Kind::Number, String(), value, false}; }
 
-// A product with every field of the entry set.
+// The shared product with a folder on a fixed drive, a download folder of its
+// own, a white top colour, a variable in the web address and extra values.
 InstallState fullProduct() {
-  InstallState state;
-  state.productName = "Acme Editor";
+  InstallState state = testproduct::acmeProduct("AcmeEditor", "C:\\Program Files\\Acme");
   state.ownFileName = "D:\\downloads\\acme-setup.exe";
-  state.installationFolder = "C:\\Program Files\\Acme";
-  state.uninstallDataFolder = "C:\\Program Files\\Acme\\uninstall";
-  state.setupFlags = (1ull << 63) | (1ull << 15) | 4;
-  state.sharedFilesText = "\"C:\\Common\\acme.dll \"";
-  state.fontList = "\"Acme Sans\" \"acmesans.ttf\" ";
   SetupData& s = state.setup;
-  s.uninstallKeyName = "AcmeEditor";
-  s.uninstallerFileName = "uninst.exe";
-  s.productVersion = "3.25b";
-  s.publisher = "Acme Corp";
-  s.productRegistryPath = "Acme\\Editor";
-  s.startMenuFolder = "Acme\\Editor";
-  s.sharedFolder = "C:\\Common";
-  s.firstUninstallBatch = "echo one";
-  s.secondUninstallBatch = "echo two";
-  s.uninstallDataSubfolder = "uninstall";
-  s.shortcutMode = 1;
   s.webAddressAfterUninstallation = "https://acme.example/bye?v=%version%";
-  Appearance& a = s.appearance;
-  a.displayTitle = "Acme Editor 3";
-  a.titleColour = 0x00123456;
-  a.topColour = 0xFFFFFFFF;
-  a.bottomColour = 0x00ABCDEF;
-  a.mono = false;
-  a.titleSize = 1.5;
-  a.copyrightSize = 0.75;
-  a.titleShadow = 2;
-  a.titlePosition = 5;
-  a.copyrightPosition = 6;
-  a.titleFont = "Cambria Bold Italic";
-  a.taskbarText = "Acme setup";
-  a.copyrightText = "(c) Acme";
-  a.copyrightFont = "Calibri";
-  a.copyrightColour = 0x00FCFDFE;  // blue FC, green FD, red FE
-  a.backgroundPicture = "BITMAPBYTES";
-  a.pictureSize = 80;
-  a.transparentIndex = 3;
-  a.stretchMode = 1;
+  s.appearance.topColour = 0xFFFFFFFF;
   s.uninstallKeyValues = {
       {"HelpLink", 1, "https://acme.example/help"},
       {"Comments", 1, ""},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/acme_product.h"
 #include "engine/stages.h"
 #include "engine/uninstall_registration.h"
 #include "lib/date_format.h"
@@ -31,54 +32,15 @@ using testsupport::ScratchFolder;
 
 String entryPath(const String& keyName) { return uninstallKeyPath(keyName); }
 
-// A product with every value of the entry set; the uninstall key name is
-// unique to the test run.
+// The shared product with the sizes that the entry's estimated size adds up;
+// the uninstall key name is unique to the test run.
 InstallState fullProduct(const String& keyName, const String& folder) {
-  InstallState state;
-  state.productName = "Acme Editor";
-  state.ownFileName = folder + "\\acme-setup.exe";
-  state.installationFolder = folder;
-  state.uninstallDataFolder = folder + "\\uninstall";
-  state.setupFlags = (1ull << 63) | (1ull << 15) | 4;
-  state.sharedFilesText = "\"C:\\Common\\acme.dll \"";
-  state.fontList = "\"Acme Sans\" \"acmesans.ttf\" ";
+  InstallState state = testproduct::acmeProduct(keyName, folder);
   // 3 x 64 KiB of files (whole clusters on any drive), a 10 KiB uninstaller
   // and 1 KiB extra: 203 KiB.
   state.fileSizes = {65536, 131072};
   state.uninstallerSize = 10240;
-  SetupData& s = state.setup;
-  s.extraSpace = 1024;
-  s.uninstallKeyName = keyName;
-  s.uninstallerFileName = "uninst.exe";
-  s.productVersion = "3.25b";
-  s.publisher = "Acme Corp";
-  s.productRegistryPath = "Acme\\Editor";
-  s.startMenuFolder = "Acme\\Editor";
-  s.sharedFolder = "C:\\Common";
-  s.firstUninstallBatch = "echo one";
-  s.secondUninstallBatch = "echo two";
-  s.uninstallDataSubfolder = "uninstall";
-  s.shortcutMode = 1;
-  s.webAddressAfterUninstallation = "https://acme.example/bye";
-  Appearance& a = s.appearance;
-  a.displayTitle = "Acme Editor 3";
-  a.titleColour = 0x00123456;
-  a.topColour = 0x00FFEEDD;
-  a.bottomColour = 0x00ABCDEF;
-  a.titleSize = 1.5;
-  a.copyrightSize = 0.75;
-  a.titleShadow = 2;
-  a.titlePosition = 5;
-  a.copyrightPosition = 6;
-  a.titleFont = "Cambria Bold Italic";
-  a.taskbarText = "Acme setup";
-  a.copyrightText = "(c) Acme";
-  a.copyrightFont = "Calibri";
-  a.copyrightColour = 0x00FCFDFE;
-  a.backgroundPicture = "BITMAPBYTES";
-  a.pictureSize = 80;
-  a.transparentIndex = 3;
-  a.stretchMode = 1;
+  state.setup.extraSpace = 1024;
   return state;
 }
 
