@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t number = 0;
   parseDeletionSize(text, number);
 
-  DeletionFileFacts file{static_cast<uint64_t>(size), 2021, 6, 15, 10, 30, 0};
+  DeletionFileFacts file{static_cast<uint64_t>(size), {2021, 6, 15, 10, 30, 0}};
   for (int kind = -1; kind <= 7; ++kind) {
     DeletionTest result = testDeletionCondition(kind, text, file);
     check((result == DeletionTest::BadDate) == (isDateCondition(kind) && !valid));

@@ -21,15 +21,7 @@ constexpr uint32_t kClearedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE
 DeletionFileFacts factsOf(const FoundFile& file) {
   DeletionFileFacts facts;
   facts.size = file.size;
-  SystemTime written;
-  if (fileTimeToSystemTime(file.written, written)) {
-    facts.year = written.year;
-    facts.month = written.month;
-    facts.day = written.day;
-    facts.hour = written.hour;
-    facts.minute = written.minute;
-    facts.second = written.second;
-  }
+  fileTimeToDateTime(file.written, facts.written);
   return facts;
 }
 

@@ -108,9 +108,11 @@ DeletionTest testDeletionCondition(int kind, std::string_view value, const Delet
   if (isDateCondition(kind)) {
     DeletionDate date;
     if (!parseDeletionDate(value, date)) return DeletionTest::BadDate;
-    int order = compareFacts(dayKey(file.year, file.month, file.day), dayKey(date.year, date.month, date.day));
+    const DateTime& written = file.written;
+    int order = compareFacts(dayKey(written.year, written.month, written.day), dayKey(date.year, date.month, date.day));
     if (order == 0 && date.hasTime)
-      order = compareFacts(dayKey(file.hour, file.minute, file.second), dayKey(date.hour, date.minute, date.second));
+      order = compareFacts(dayKey(written.hour, written.minute, written.second),
+                           dayKey(date.hour, date.minute, date.second));
     bool holds = kind == DeletionKind::DateEqual ? order == 0
                  : kind == DeletionKind::DateOnOrAfter ? order >= 0
                                                        : order <= 0;

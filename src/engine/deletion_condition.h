@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "lib/date_time.h"
 #include "lib/text.h"
 
 namespace palisade {
@@ -29,10 +30,8 @@ constexpr int SizeAtMost = 6;
 bool isDateCondition(int kind);
 bool deletionApplies(uint8_t flags, bool installing);
 
-// A date with an optional time of day.
-struct DeletionDate {
-  int year = 0, month = 0, day = 0;
-  int hour = 0, minute = 0, second = 0;
+// A date with an optional time of day (without one, the time is 00:00:00).
+struct DeletionDate : DateTime {
   bool hasTime = false;
 };
 
@@ -45,11 +44,11 @@ bool parseDeletionDate(std::string_view text, DeletionDate& out);
 // A decimal size, blanks around it ignored; false for anything else.
 bool parseDeletionSize(std::string_view text, int64_t& out);
 
-// What the condition sees of a file: its size and its last-modified time.
+// What the condition sees of a file: its size and its last-modified time
+// (all zeros when the time cannot be read).
 struct DeletionFileFacts {
   uint64_t size = 0;
-  int year = 0, month = 0, day = 0;
-  int hour = 0, minute = 0, second = 0;
+  DateTime written{0, 0, 0, 0, 0, 0};
 };
 
 enum class DeletionTest { Holds, DoesNotHold, BadDate };

@@ -26,11 +26,6 @@ namespace {
 
 constexpr const char* kSharedDllsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
-DateTime recordTime(const FileRecord& record) {
-  const auto& t = record.modificationTime;
-  return DateTime{t[0], t[1], t[2], t[3], t[4], t[5]};
-}
-
 // The last-write time of the file at `path`, without opening it (a file in
 // use still answers).
 bool lastWriteTime(const String& path, FileTime& out) {
@@ -45,7 +40,7 @@ bool lastWriteTime(const String& path, FileTime& out) {
 
 // The record's time as the writer applies it, against the installed copy's.
 ExistingTime compareTimes(const String& path, const DateTime& time) {
-  uint64_t recordFileTime = 0;
+  FileTime recordFileTime = 0;
   FileTime existing = 0;
   if (!dateTimeToFileTime(time, recordFileTime) || !lastWriteTime(path, existing)) return ExistingTime::Unknown;
   if (existing < recordFileTime) return ExistingTime::Earlier;
@@ -99,7 +94,7 @@ void installRecord(InstallState& state, const FileRecord& record, const InstallF
 
   const ExistingFile existing = overwriteMode(record.fileFlags) == OverwriteMode::Never
                                     ? ExistingFile{}
-                                    : inspectDestination(path, record.kind, recordTime(record));
+                                    : inspectDestination(path, record.kind, record.modificationTime);
   const InstallDecision decision = decideInstall(record.kind, record.fileFlags, path, record.text, existing);
   if (decision.recordSkippedForRemoval) state.uninstall.removalList.add(path, RemovalKind::File);
   if (!decision.logLine.empty()) state.stageLog.append(decision.logLine);
@@ -120,7 +115,7 @@ void installRecord(InstallState& state, const FileRecord& record, const InstallF
 
   bool replacedAtRestart = false;
   if (!writeFileReplacingAtRestart(state, path, record.data.data(), static_cast<int64_t>(record.data.size()),
-                                   recordTime(record), record.attributes, decision.existedBefore,
+                                   record.modificationTime, record.attributes, decision.existedBefore,
                                    replacedAtRestart))
     return;  // the writer reported it
 

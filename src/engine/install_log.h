@@ -21,7 +21,7 @@ String installLogPath(std::string_view uninstallDataFolder);
 // What the log's header describes.
 struct InstallLogFacts {
   String displayName;
-  CalendarTime installTime;         // local time
+  DateTime installTime;             // local time
   bool recordsInstallType = false;  // SetupFlag::RegisterUninstaller
   bool reinstall = false;           // this installation replaced an installed product
   String installationFolder;

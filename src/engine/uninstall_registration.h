@@ -63,7 +63,7 @@ struct UninstallValue {
 // What the entry needs besides the state.
 struct UninstallEntryFacts {
   int64_t installationBytes = 0;  // requiredSpace() on the installation drive
-  CalendarTime installTime;       // local time
+  DateTime installTime;       // local time
 };
 
 // The values of the entry, in the order they are written. `expand` fills

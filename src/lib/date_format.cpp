@@ -18,7 +18,7 @@ void appendNumber(String& out, int value, bool twoDigits) {
 
 }  // namespace
 
-String formatDate(std::string_view pattern, const CalendarTime& time) {
+String formatDate(std::string_view pattern, const DateTime& time) {
   String out;
   size_t i = 0;
   while (i < pattern.size()) {

@@ -4,19 +4,10 @@
 
 #include <string_view>
 
+#include "lib/date_time.h"
 #include "lib/text.h"
 
 namespace palisade {
-
-// A local date and time as the formatter reads it.
-struct CalendarTime {
-  int year = 0;
-  int month = 1;  // 1 to 12
-  int day = 1;
-  int hour = 0;   // 0 to 23
-  int minute = 0;
-  int second = 0;
-};
 
 // Each field of the pattern becomes its value; every other character is
 // copied as it stands. Fields (a doubled letter is one field):
@@ -31,11 +22,11 @@ struct CalendarTime {
 //   ap "a" before noon, "p" from noon
 //   AP "a.m." or "p.m."
 // A month outside 1 to 12 has an empty name.
-String formatDate(std::string_view pattern, const CalendarTime& time);
+String formatDate(std::string_view pattern, const DateTime& time);
 
 #ifdef _WIN32
 // The local date and time now.
-CalendarTime localNow();
+DateTime localNow();
 #endif
 
 }  // namespace palisade

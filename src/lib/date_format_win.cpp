@@ -4,17 +4,10 @@
 
 namespace palisade {
 
-CalendarTime localNow() {
+DateTime localNow() {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  CalendarTime time;
-  time.year = now.wYear;
-  time.month = now.wMonth;
-  time.day = now.wDay;
-  time.hour = now.wHour;
-  time.minute = now.wMinute;
-  time.second = now.wSecond;
-  return time;
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
 }  // namespace palisade

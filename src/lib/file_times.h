@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "lib/date_time.h"
+
 #ifdef _WIN32
 namespace palisade {
 
@@ -11,22 +13,16 @@ class File;
 
 using FileTime = uint64_t;
 
-struct SystemTime {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int milliseconds = 0;
-};
-
 // The times of an open file; a null pointer skips that time.
 bool fileTimes(File& file, FileTime* created, FileTime* accessed, FileTime* written);
 bool setFileTimes(File& file, const FileTime* created, const FileTime* accessed, const FileTime* written);
 
-bool fileTimeToSystemTime(FileTime time, SystemTime& out);
-bool systemTimeToFileTime(const SystemTime& time, FileTime& out);
+// A file time as a date and time (UTC; the milliseconds are dropped). `out`
+// stays as it was when the time cannot be converted.
+bool fileTimeToDateTime(FileTime time, DateTime& out);
+// The date and time (UTC, milliseconds 0) as a file time. False for an unset
+// or impossible value.
+bool dateTimeToFileTime(const DateTime& time, FileTime& out);
 bool fileTimeToLocal(FileTime utc, FileTime& local);
 bool localToFileTime(FileTime local, FileTime& utc);
 

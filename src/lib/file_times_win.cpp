@@ -44,15 +44,16 @@ bool setFileTimes(File& file, const FileTime* created, const FileTime* accessed,
                      written ? &w : nullptr);
 }
 
-bool fileTimeToSystemTime(FileTime time, SystemTime& out) {
+bool fileTimeToDateTime(FileTime time, DateTime& out) {
   FILETIME in = toFiletime(time);
   SYSTEMTIME st;
   if (!FileTimeToSystemTime(&in, &st)) return false;
-  out = {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
+  out = {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
   return true;
 }
 
-bool systemTimeToFileTime(const SystemTime& time, FileTime& out) {
+bool dateTimeToFileTime(const DateTime& time, FileTime& out) {
+  if (!time.isSet()) return false;
   SYSTEMTIME st{};
   st.wYear = static_cast<WORD>(time.year);
   st.wMonth = static_cast<WORD>(time.month);
@@ -60,7 +61,6 @@ bool systemTimeToFileTime(const SystemTime& time, FileTime& out) {
   st.wHour = static_cast<WORD>(time.hour);
   st.wMinute = static_cast<WORD>(time.minute);
   st.wSecond = static_cast<WORD>(time.second);
-  st.wMilliseconds = static_cast<WORD>(time.milliseconds);
   FILETIME ft;
   if (!SystemTimeToFileTime(&st, &ft)) return false;
   out = fromFiletime(ft);

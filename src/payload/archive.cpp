@@ -136,7 +136,9 @@ int ArchiveReader::nextRecord(int index, FileRecord& record) {
   cursor.nextInt(record.kind);
   cursor.nextInt(record.fileFlags);
   cursor.nextInt(record.attributes);
-  for (int32_t& part : record.modificationTime) cursor.nextInt(part);
+  DateTime& time = record.modificationTime;
+  for (int32_t* part : {&time.year, &time.month, &time.day, &time.hour, &time.minute, &time.second})
+    cursor.nextInt(*part);
   cursor.nextText(record.text);
   if (record.fileFlags & kRecordShortcutIconFlags) cursor.nextText(record.shortcutIcon);
   cursor.nextText(record.shortcutArguments);

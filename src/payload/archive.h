@@ -4,13 +4,13 @@
 // writer what the builder uses; both share the record layout defined here.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string_view>
 #include <vector>
 
+#include "lib/date_time.h"
 #include "lib/text.h"
 
 namespace palisade {
@@ -26,8 +26,7 @@ struct FileRecord {
   int32_t kind = 0;
   int32_t fileFlags = 0;
   int32_t attributes = 0;
-  // Year, month, day, hour, minute, second; unset is month 0 and hour -1.
-  std::array<int32_t, 6> modificationTime{0, 0, 0, -1, 0, 0};
+  DateTime modificationTime;  // unset: the file keeps the time of writing
   String text;
   String shortcutIcon;  // present only with file flags bit 0 or 1
   String shortcutArguments;

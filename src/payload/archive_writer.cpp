@@ -33,7 +33,9 @@ String encodeRecord(const FileRecord& fields, std::string_view data) {
   appendInt(out, static_cast<uint32_t>(fields.kind));
   appendInt(out, static_cast<uint32_t>(fields.fileFlags));
   appendInt(out, static_cast<uint32_t>(fields.attributes));
-  for (int32_t part : fields.modificationTime) appendInt(out, static_cast<uint32_t>(part));
+  const DateTime& time = fields.modificationTime;
+  for (int32_t part : {time.year, time.month, time.day, time.hour, time.minute, time.second})
+    appendInt(out, static_cast<uint32_t>(part));
   appendText(out, fields.text);
   if (fields.fileFlags & kRecordShortcutIconFlags) appendText(out, fields.shortcutIcon);
   appendText(out, fields.shortcutArguments);

@@ -20,24 +20,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "lib/date_time.h"
 #include "lib/text.h"
 #include "payload/language_table.h"
 
 namespace palisade {
-
-// A date and time as six 32-bit numbers. Unset when the month is 0 and the
-// hour is -1; set only when the month is not 0 and the hour not negative.
-struct DateTime {
-  int32_t year = 0;
-  int32_t month = 0;  // 1 to 12
-  int32_t day = 0;
-  int32_t hour = -1;
-  int32_t minute = 0;
-  int32_t second = 0;
-
-  bool isSet() const { return month != 0 && hour >= 0; }
-  bool operator==(const DateTime&) const = default;
-};
 
 // A conditional deletion (`FileDeletion`): a path with wildcards that the
 // installer or the uninstaller deletes under a condition of its kind.

@@ -78,8 +78,8 @@ void prepareRetry(const InstallState& state, const String& path) {
 }
 
 void applyTimeAndAttributes(const String& path, const DateTime& time, int32_t attributes) {
-  uint64_t written = 0;
-  if (time.isSet() && dateTimeToFileTime(time, written)) {
+  FileTime written = 0;
+  if (dateTimeToFileTime(time, written)) {
     File file;
     if (file.open(path, OpenFlag::MustExist | OpenFlag::NoRead | OpenFlag::ShareRead) == 0)
       setFileTimes(file, nullptr, nullptr, &written);
@@ -121,21 +121,6 @@ bool replaceAtRestart(InstallState& state, const String& path, const void* data,
 }
 
 }  // namespace
-
-bool dateTimeToFileTime(const DateTime& time, uint64_t& fileTime) {
-  if (!time.isSet()) return false;
-  SystemTime system;
-  system.year = time.year;
-  system.month = time.month;
-  system.day = time.day;
-  system.hour = time.hour;
-  system.minute = time.minute;
-  system.second = time.second;
-  FileTime converted = 0;
-  if (!systemTimeToFileTime(system, converted)) return false;
-  fileTime = converted;
-  return true;
-}
 
 bool writeFileReplacingAtRestart(InstallState& state, const String& path, const void* data, int64_t size,
                                  const DateTime& time, int32_t attributes, bool allowRestart,

@@ -51,11 +51,6 @@ bool writeFileReplacingAtRestart(InstallState& state, const String& path, const 
 // A list that cannot be written back is logged too (the last error names why).
 void dropPendingOperations(const std::unordered_set<String>& handled, StageLog* log);
 
-// A date-time value as the file time (UTC) that a written file gets: the
-// six numbers are taken as a system time with milliseconds 0. False for an
-// unset or impossible value.
-bool dateTimeToFileTime(const DateTime& time, uint64_t& fileTime);
-
 // Installs deleteFileWithFlags into the file layer, so that deleteFile
 // handles the flags that defer a deletion to the next restart. Called once
 // at start-up.

@@ -202,10 +202,10 @@ TEST_F(FullManifest, FilesKeepManifestOrderAndFolderFilesAreSorted) {
   EXPECT_EQ(tool.fileFlags, 1 | (4 << 2) | (1 << 5));
   EXPECT_EQ(tool.attributes, 0x3);
   EXPECT_EQ(tool.shortcutIcon, "tool.ico");
-  EXPECT_EQ(tool.modificationTime, (std::array<int32_t, 6>{2022, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(tool.modificationTime, (DateTime{2022, 1, 1, 0, 0, 0}));
   const FileRecord& doc = manifest.files[1].record;
   EXPECT_EQ(doc.attributes, -1);  // leave the attributes
-  EXPECT_EQ(doc.modificationTime, (std::array<int32_t, 6>{0, 0, 0, -1, 0, 0}));
+  EXPECT_EQ(doc.modificationTime, DateTime{}) << "unset";
   EXPECT_EQ(manifest.files[1].source, folder.path("docs/a.txt"));
   EXPECT_EQ(manifest.files[4].record.packageOption, 7);
 }

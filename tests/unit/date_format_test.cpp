@@ -5,21 +5,14 @@
 namespace palisade {
 namespace {
 
-CalendarTime at(int year, int month, int day, int hour, int minute, int second) {
-  CalendarTime time;
-  time.year = year;
-  time.month = month;
-  time.day = day;
-  time.hour = hour;
-  time.minute = minute;
-  time.second = second;
-  return time;
+DateTime at(int year, int month, int day, int hour, int minute, int second) {
+  return {year, month, day, hour, minute, second};
 }
 
 TEST(DateFormat, Fields) {
   struct Case {
     const char* pattern;
-    CalendarTime time;
+    DateTime time;
     const char* expected;
   };
   const Case cases[] = {

@@ -13,18 +13,18 @@ TEST(RebootDeletionDate, Parses) {
     bool valid;
     DeletionDate date;
   } cases[] = {
-      {"2020-02-29 13:45:59", true, {2020, 2, 29, 13, 45, 59, true}},
-      {"2020-02-29", true, {2020, 2, 29, 0, 0, 0, false}},
-      {"  2020-2-9\t", true, {2020, 2, 9, 0, 0, 0, false}},
-      {"2020-02-29T13:45", true, {2020, 2, 29, 13, 45, 0, true}},
-      {"2020-02-29   00:00:00 ", true, {2020, 2, 29, 0, 0, 0, true}},
+      {"2020-02-29 13:45:59", true, {{2020, 2, 29, 13, 45, 59}, true}},
+      {"2020-02-29", true, {{2020, 2, 29, 0, 0, 0}, false}},
+      {"  2020-2-9\t", true, {{2020, 2, 9, 0, 0, 0}, false}},
+      {"2020-02-29T13:45", true, {{2020, 2, 29, 13, 45, 0}, true}},
+      {"2020-02-29   00:00:00 ", true, {{2020, 2, 29, 0, 0, 0}, true}},
       // A time part that is not a time of day: only the date counts.
-      {"2020-02-29 24:00:00", true, {2020, 2, 29, 0, 0, 0, false}},
-      {"2020-02-29 12:60", true, {2020, 2, 29, 0, 0, 0, false}},
-      {"2020-02-29 noon", true, {2020, 2, 29, 0, 0, 0, false}},
-      {"2020-02-29 12:30:15:00", true, {2020, 2, 29, 0, 0, 0, false}},
-      {"2020-02-29x", true, {2020, 2, 29, 0, 0, 0, false}},
-      {"2000-02-29", true, {2000, 2, 29, 0, 0, 0, false}},
+      {"2020-02-29 24:00:00", true, {{2020, 2, 29, 0, 0, 0}, false}},
+      {"2020-02-29 12:60", true, {{2020, 2, 29, 0, 0, 0}, false}},
+      {"2020-02-29 noon", true, {{2020, 2, 29, 0, 0, 0}, false}},
+      {"2020-02-29 12:30:15:00", true, {{2020, 2, 29, 0, 0, 0}, false}},
+      {"2020-02-29x", true, {{2020, 2, 29, 0, 0, 0}, false}},
+      {"2000-02-29", true, {{2000, 2, 29, 0, 0, 0}, false}},
       {"2019-02-29", false, {}},
       {"1900-02-29", false, {}},
       {"2020-13-01", false, {}},
@@ -57,7 +57,7 @@ TEST(RebootDeletionDate, Parses) {
 
 TEST(RebootDeletionCondition, DatesAndSizes) {
   // A file of 100 bytes last written on 2021-06-15 at 10:30:00.
-  DeletionFileFacts file{100, 2021, 6, 15, 10, 30, 0};
+  DeletionFileFacts file{100, {2021, 6, 15, 10, 30, 0}};
   struct Case {
     int kind;
     const char* value;

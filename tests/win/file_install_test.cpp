@@ -20,6 +20,12 @@
 #include "win/scratch_folder.h"
 
 namespace palisade {
+
+// A date and time as a failing check prints it (found by argument lookup).
+static void PrintTo(const DateTime& t, std::ostream* out) {
+  *out << t.year << "-" << t.month << "-" << t.day << " " << t.hour << ":" << t.minute << ":" << t.second;
+}
+
 namespace {
 
 using testsupport::readWholeFile;
@@ -37,20 +43,20 @@ constexpr int32_t mode(int m) { return m << 2; }
 
 const char* const kSharedDlls = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
-using Time = std::array<int32_t, 6>;
-constexpr Time kUnset{0, 0, 0, -1, 0, 0};
+using Time = DateTime;
+constexpr Time kUnset{};
 constexpr Time kOld{2001, 2, 3, 4, 5, 6};
 constexpr Time kMiddle{2010, 6, 15, 12, 30, 0};
 constexpr Time kNew{2020, 11, 12, 13, 14, 15};
 
 FILETIME fileTimeOf(const Time& t) {
   SYSTEMTIME system{};
-  system.wYear = WORD(t[0]);
-  system.wMonth = WORD(t[1]);
-  system.wDay = WORD(t[2]);
-  system.wHour = WORD(t[3]);
-  system.wMinute = WORD(t[4]);
-  system.wSecond = WORD(t[5]);
+  system.wYear = WORD(t.year);
+  system.wMonth = WORD(t.month);
+  system.wDay = WORD(t.day);
+  system.wHour = WORD(t.hour);
+  system.wMinute = WORD(t.minute);
+  system.wSecond = WORD(t.second);
   FILETIME out{};
   SystemTimeToFileTime(&system, &out);
   return out;
@@ -60,7 +66,7 @@ FILETIME fileTimeOf(const Time& t) {
 Time timeOf(const String& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             0, nullptr);
-  Time out{};
+  Time out{0, 0, 0, 0, 0, 0};
   if (file == INVALID_HANDLE_VALUE) return out;
   FILETIME written{};
   SYSTEMTIME system{};

@@ -163,7 +163,7 @@ TEST(FileTimes, SetReadAndConvert) {
   ScratchFolder scratch;
   String path = scratch.path("timed.txt");
   FileTime written = 0;
-  ASSERT_TRUE(systemTimeToFileTime({2001, 2, 3, 4, 5, 6, 0}, written));
+  ASSERT_TRUE(dateTimeToFileTime({2001, 2, 3, 4, 5, 6}, written));
   File file;
   ASSERT_EQ(file.open(path, OpenFlag::CreateOrTruncate), 0);
   ASSERT_TRUE(setFileTimes(file, nullptr, nullptr, &written));
@@ -172,8 +172,8 @@ TEST(FileTimes, SetReadAndConvert) {
   FileTime read = 0;
   ASSERT_TRUE(fileTimes(file, nullptr, nullptr, &read));
   EXPECT_EQ(read, written);
-  SystemTime back;
-  ASSERT_TRUE(fileTimeToSystemTime(read, back));
+  DateTime back;
+  ASSERT_TRUE(fileTimeToDateTime(read, back));
   EXPECT_EQ((std::vector<int>{back.year, back.month, back.day, back.hour, back.minute, back.second}),
             (std::vector<int>{2001, 2, 3, 4, 5, 6}));
   FileTime local = 0, utc = 0;
@@ -182,7 +182,7 @@ TEST(FileTimes, SetReadAndConvert) {
   EXPECT_EQ(utc, written);
   file.close();
   EXPECT_FALSE(fileTimes(file, nullptr, nullptr, &read));
-  EXPECT_FALSE(systemTimeToFileTime({2001, 13, 1, 0, 0, 0, 0}, written));
+  EXPECT_FALSE(dateTimeToFileTime({2001, 13, 1, 0, 0, 0}, written));
 }
 
 std::vector<String> namesOf(const std::vector<FoundFile>& found) {

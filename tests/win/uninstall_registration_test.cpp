@@ -48,12 +48,6 @@ String dword(uint32_t value) {
   return bytes({int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF), int(value >> 24)});
 }
 
-CalendarTime localNow() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
-}
-
 TEST(UninstallEntry, EveryValueWithItsTypeAndBytes) {
   ScratchFolder folder;
   const String keyName = uniqueName("entry");

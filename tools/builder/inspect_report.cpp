@@ -255,13 +255,11 @@ void reportRecords(Report& r, const std::vector<InspectedRecord>& records) {
   int index = 0;
   for (const InspectedRecord& record : records) {
     const FileRecord& f = record.fields;
-    const DateTime time{f.modificationTime[0], f.modificationTime[1], f.modificationTime[2],
-                        f.modificationTime[3], f.modificationTime[4], f.modificationTime[5]};
     std::string line = "  " + std::to_string(index++) + " " + quoted(f.name) + " " +
                        describeValue(kFileKindNames, f.kind) + " " + std::to_string(record.size) + " bytes";
     line += " -> " + (f.destination.empty() ? std::string("(folder of its kind)") : quoted(f.destination));
     r.line(line);
-    std::string details = "      " + dateTime(time) + ", overwrite " +
+    std::string details = "      " + dateTime(f.modificationTime) + ", overwrite " +
                           describeValue(kOverwriteModeNames, (f.fileFlags >> kOverwriteShift) & 7);
     const std::string flags = describeBits(kFileFlagNames, static_cast<uint32_t>(f.fileFlags) & ~(7u << kOverwriteShift));
     if (!flags.empty()) details += ", flags " + flags;

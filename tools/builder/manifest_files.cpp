@@ -12,10 +12,6 @@ namespace {
 constexpr int kOverwriteShift = 2;
 constexpr int32_t kFlagUninstallDataFolder = 1 << 6;
 
-std::array<int32_t, 6> recordTime(const DateTime& t) {
-  return {t.year, t.month, t.day, t.hour, t.minute, t.second};
-}
-
 // A name inside the installation: relative, backslash-separated, no empty,
 // "." or ".." parts, no characters Windows refuses in file names.
 std::string nameProblem(const String& name) {
@@ -132,7 +128,7 @@ void addFile(TableReader& t, const toml::node& at, const FileEntry& entry, const
     case FileTimeDefault::Mode::Fixed: time = entry.time.fixed; break;
     case FileTimeDefault::Mode::Unset: break;
   }
-  file.record.modificationTime = recordTime(time);
+  file.record.modificationTime = time;
   files.push_back(std::move(file));
 }
 
