@@ -6,20 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz_input.h"
 #include "ui/background_layout.h"
 
 using namespace palisade;
-
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const String picture(reinterpret_cast<const char*>(data), size);
+  const String picture(fuzzing::inputText(data, size));
   const auto info = readPictureInfo(picture);
   if (!info) return 0;
   check(info->width > 0 && info->height > 0);
