@@ -60,7 +60,8 @@ if [ -n "$QUIET" ]; then
   else
     echo "==> C:\\Program Files (x86)\\Palisade Demo is gone"
   fi
-  if "$LOADER" reg query "$KEY" >"$QUERY" 2>&1; then
+  # One named value: Wine's reg crashes on listing an empty string value.
+  if "$LOADER" reg query "$KEY" /v DisplayName >"$QUERY" 2>&1; then
     echo "==> the Uninstall key is still there"
   else
     echo "==> the Uninstall key is gone"
