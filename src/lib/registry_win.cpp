@@ -355,7 +355,12 @@ bool RegistryKey::setValue(const String& name, unsigned long type, const String&
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(data.data());
+  // The system stores the terminator of a text whose size leaves it out
+  // when the character after the data is zero. A String always ends in one
+  // zero byte; wide text gets its second one here, so that the stored value
+  // does not depend on whatever memory follows the data.
+  const String wideData = (flags & RegistryWrite::Wide) ? data + String(2, '\0') : String();
+  const BYTE* bytes = reinterpret_cast<const BYTE*>((flags & RegistryWrite::Wide) ? wideData.data() : data.data());
   const DWORD size = static_cast<DWORD>(data.size());
   const LONG result = (flags & RegistryWrite::Wide)
                           ? RegSetValueExW(asKey(handle_), wideFromBytes(name).c_str(), 0, type, bytes, size)

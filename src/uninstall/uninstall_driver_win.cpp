@@ -180,7 +180,9 @@ bool finishUninstallation(InstallState& state, UninstallRun& run) {
       run.key.deleteValue("UninstallBatch2");
     }
     run.key.closeAll();
-    deleteRegistryKeyFullName(RegistryRoot::LocalMachine, uninstallKeyPath(run.keyName), 0, run.rights);
+    // The Uninstall key lives in this process's own view, where the
+    // installation made it and this run opened it, also for a 64-bit product.
+    deleteRegistryKeyFullName(RegistryRoot::LocalMachine, uninstallKeyPath(run.keyName), 0, RegistryRights::ReadWrite);
   }
   run.key.closeAll();
   const String programs = programsFolder(state);

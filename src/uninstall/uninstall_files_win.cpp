@@ -71,8 +71,10 @@ void deleteThumbnailCache(const String& folder) {
 void releaseSharedFiles(InstallState& state, UninstallRun& run) {
   run.sharedFiles = run.key.readText("SharedFiles");
   if (run.sharedFiles.empty()) return;
+  // The counts are where the installation raised them: in this process's own
+  // registry view, also for a 64-bit product.
   RegistryKey counts;
-  if (!counts.open(RegistryRoot::LocalMachine, kSharedDllsKey, RegistryOpen::OpenOnly, run.rights)) {
+  if (!counts.open(RegistryRoot::LocalMachine, kSharedDllsKey, RegistryOpen::OpenOnly, RegistryRights::ReadWrite)) {
     state.failureSummary += "REGISTRY ERROR:  Unable to adjust shared file reference counts.\r\n\r\n";
     return;
   }

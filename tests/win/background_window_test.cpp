@@ -19,6 +19,18 @@ namespace {
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
 
 // A 32-bit top-down DIB section with a memory DC, read as COLORREF values.
+// Under Wine's WoW64 mode a 32-bit process gets no memory DC
+// (CreateCompatibleDC(nullptr) returns null), so nothing can be painted into
+// one there; the x86_64 run paints.
+bool noMemoryDc() {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return true;
+  DeleteDC(dc);
+  return false;
+}
+#define SKIP_WITHOUT_MEMORY_DC() \
+  if (noMemoryDc()) GTEST_SKIP() << "this process cannot create a memory DC (32-bit under Wine's WoW64 mode)"
+
 class Canvas {
  public:
   Canvas(int width, int height) : width_(width), height_(height) {
@@ -197,6 +209,7 @@ TEST_F(BackgroundWindow, StartsAndStaysMinimized) {
 }
 
 TEST_F(BackgroundWindow, GradientRunsFromTheTopColourToTheBottomColour) {
+  SKIP_WITHOUT_MEMORY_DC();
   state.setup.appearance.topColour = 0x00FF20;  // red 0x20, green 0xFF, blue 0
   state.setup.appearance.bottomColour = 0xC08000;
   HWND window = create();
@@ -221,6 +234,7 @@ TEST_F(BackgroundWindow, GradientRunsFromTheTopColourToTheBottomColour) {
 }
 
 TEST_F(BackgroundWindow, BandsWhenTheGradientFillFails) {
+  SKIP_WITHOUT_MEMORY_DC();
   replaceGradientFill(failingGradientFill);
   state.setup.appearance.topColour = 0x20A0F0;
   state.setup.appearance.bottomColour = 0x603010;
@@ -240,6 +254,7 @@ TEST_F(BackgroundWindow, BandsWhenTheGradientFillFails) {
 }
 
 TEST_F(BackgroundWindow, MonoFillsOneColourWithoutAGradient) {
+  SKIP_WITHOUT_MEMORY_DC();
   state.setup.appearance.topColour = 0x336699;
   state.setup.appearance.bottomColour = 0x336699;
   state.setup.appearance.mono = true;
@@ -258,6 +273,7 @@ TEST_F(BackgroundWindow, MonoFillsOneColourWithoutAGradient) {
 class BackgroundPicture : public BackgroundWindow {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_MEMORY_DC();
     BackgroundWindow::SetUp();
     Appearance& look = state.setup.appearance;
     look.mono = true;
@@ -364,6 +380,7 @@ TEST_F(BackgroundPicture, TransparentIndexShowsTheBackground) {
 class BackgroundTitle : public testing::Test {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_MEMORY_DC();
     dc = CreateCompatibleDC(nullptr);
     ASSERT_NE(dc, nullptr);
   }
@@ -418,6 +435,7 @@ TEST_F(BackgroundTitle, TooWideTitleShrinksUntilItFits) {
 // quarters that hold pixels of each text's colour are compared. The screen
 // is saved as a picture for people to look at.
 TEST_F(BackgroundWindow, TextsArePaintedWhereTheirPositionsSay) {
+  SKIP_WITHOUT_MEMORY_DC();
   constexpr uint32_t kTitle = 0x00FFFF, kCopyright = 0xFF00FF;
   Appearance& look = state.setup.appearance;
   look.topColour = 0x803000;

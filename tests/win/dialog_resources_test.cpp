@@ -194,6 +194,11 @@ std::wstring runtimeOf(const std::string& tree) {
 class RuntimeBuild : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
+    // The x86_64 run inspects both runtimes. A 32-bit process under Wine's
+    // WoW64 mode loads a runtime as an image resource without its bitmaps
+    // (LoadImageW fails with error 0), and a 64-bit one without all its
+    // dialogs.
+    if (sizeof(void*) == 4) GTEST_SKIP() << "the x86_64 run inspects both runtimes";
     const std::wstring path = runtimeOf(GetParam());
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetParam() != "win64")
       GTEST_SKIP() << "the " << GetParam() << " tree is not built";
@@ -676,7 +681,10 @@ TEST(DialogTemplatesCreated, EveryPageOpensWithItsControlsWhereTheTemplatePutsTh
       EXPECT_EQ(where.right, expected.right) << "control " << item.id;
       EXPECT_EQ(where.bottom, expected.bottom) << "control " << item.id;
     }
-    if (kPictured.count(name)) savePictureOf(std::move(page), resources.module(), name);
+    // The pictures come from the x86_64 run: under Wine's WoW64 mode, text
+    // set into a multi-line edit control faults inside Wine's own 32-bit
+    // script code (ScriptString_pSize).
+    if (kPictured.count(name) && sizeof(void*) == 8) savePictureOf(std::move(page), resources.module(), name);
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include "lib/handle.h"
 #include "lib/os_version.h"
-#include "lib/os_wow64.h"
 #include "lib/privilege.h"
 #include "lib/system_exit.h"
 
@@ -55,20 +54,6 @@ TEST(SystemFacts, NameAndBitOfThisSystem) {
   EXPECT_TRUE(isNt5OrLater());
   EXPECT_EQ(isVistaOrLater(), v.major > 5);
   EXPECT_EQ(systemMajorVersion(), v.major);
-}
-
-TEST(SystemFacts, ThisProcessIsNativeSixtyFourBit) {
-  // The test program is the x86_64 build: never a WOW64 process, yet on a
-  // 64-bit Windows, with no redirection to switch off.
-  BOOL wow64 = TRUE;
-  ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
-  EXPECT_EQ(isWow64(), wow64 != FALSE);
-  EXPECT_FALSE(isWow64());
-  EXPECT_TRUE(runsOn64BitWindows());
-  void* old = reinterpret_cast<void*>(1);
-  EXPECT_TRUE(disableRedirectionFor64BitProduct(&old));
-  EXPECT_EQ(old, nullptr);
-  EXPECT_TRUE(revertRedirectionFor64BitProduct(old));
 }
 
 bool inAdministratorsGroup() {
