@@ -94,6 +94,9 @@ class RegistryTest : public testing::Test {
     static int counter = 0;
     base_ = "Software\\PalisadeTests\\Registry-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(++counter);
+    // Wine reuses process ids, and a death test's child ends without its
+    // TearDown: a key of an earlier process may stand under this name.
+    RegDeleteTreeW(HKEY_CURRENT_USER, widen(base_).c_str());
   }
   void TearDown() override {
     RegDeleteTreeW(HKEY_CURRENT_USER, widen(base_).c_str());
