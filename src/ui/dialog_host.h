@@ -1,0 +1,47 @@
+// Hosting of the installer's dialogs: templates run in the wide form with an
+// ANSI fallback, texts set in the installer's code page (Windows-1252),
+// placement, the wait cursor and opening documents through the shell.
+#pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "lib/text.h"
+
+namespace palisade {
+
+// Runs the dialog template `templateName` of `module` (the executable when
+// null) modally: DialogBoxParamW with the name converted from the ANSI code
+// page, DialogBoxParamA when the wide form is not implemented. Returns the
+// dialog's result (-1 or 0 on failure).
+INT_PTR runModalDialog(const String& templateName, HWND owner, DLGPROC procedure, LPARAM parameter,
+                       HINSTANCE module = nullptr);
+// The same for a modeless dialog (CreateDialogParamW / A, parameter 0).
+HWND createModelessDialog(const String& templateName, HWND owner, DLGPROC procedure, HINSTANCE module = nullptr);
+
+// Sets a control's text: converted from Windows-1252 to UTF-16 for a Unicode
+// dialog, the bytes as they stand otherwise or when the wide call fails.
+void setControlText(HWND dialog, int id, const String& text);
+// Sets a window's caption in UTF-16, the bytes as they stand on failure.
+void setWindowText(HWND window, const String& text);
+// A control's text in the ANSI form; empty for a missing control.
+String getControlText(HWND dialog, int id);
+
+// Limits the window to the screen's size and centres it on the screen.
+void centreWindow(HWND window);
+// Enables the Close command of the window's system menu.
+void enableClose(HWND dialog);
+
+// Nested wait cursor: shown while the depth is above 0.
+void beginWait();
+void endWait();
+int waitDepth();
+
+// Opens a document or starts a program through the shell. A file or folder
+// that begins with "|" is UTF-8 and goes through ShellExecuteW. Access denied
+// with an empty verb or "open" is retried with "runas". False for a failure
+// (the last error tells why; ERROR_INVALID_NAME for an empty file name).
+bool shellOpen(const String& file, const String& parameters, const String& folder, const String& verb, int show);
+
+}  // namespace palisade
+#endif

@@ -1,0 +1,131 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include "ui/dialog_host.h"
+#include "ui/dialog_rules.h"
+
+namespace palisade {
+
+namespace {
+
+HINSTANCE moduleOr(HINSTANCE module) { return module ? module : GetModuleHandleA(nullptr); }
+
+std::wstring ansiToWide(const String& text) {
+  if (text.empty()) return std::wstring();
+  int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+const wchar_t* wideOf(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+int gWaitDepth = 0;
+HCURSOR gNormalCursor = nullptr;
+
+}  // namespace
+
+INT_PTR runModalDialog(const String& templateName, HWND owner, DLGPROC procedure, LPARAM parameter,
+                       HINSTANCE module) {
+  HINSTANCE instance = moduleOr(module);
+  std::wstring name = ansiToWide(templateName);
+  SetLastError(0);
+  INT_PTR result = DialogBoxParamW(instance, name.c_str(), owner, procedure, parameter);
+  if (result == 0 && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED)
+    result = DialogBoxParamA(instance, templateName.c_str(), owner, procedure, parameter);
+  return result;
+}
+
+HWND createModelessDialog(const String& templateName, HWND owner, DLGPROC procedure, HINSTANCE module) {
+  HINSTANCE instance = moduleOr(module);
+  std::wstring name = ansiToWide(templateName);
+  SetLastError(0);
+  HWND dialog = CreateDialogParamW(instance, name.c_str(), owner, procedure, 0);
+  if (!dialog && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED)
+    dialog = CreateDialogParamA(instance, templateName.c_str(), owner, procedure, 0);
+  return dialog;
+}
+
+void setControlText(HWND dialog, int id, const String& text) {
+  if (IsWindowUnicode(dialog)) {
+    std::u16string wide = cp1252ToUtf16(text);
+    if (SetDlgItemTextW(dialog, id, wideOf(wide))) return;
+  }
+  SetDlgItemTextA(dialog, id, text.c_str());
+}
+
+void setWindowText(HWND window, const String& text) {
+  std::u16string wide = cp1252ToUtf16(text);
+  if (!SetWindowTextW(window, wideOf(wide))) SetWindowTextA(window, text.c_str());
+}
+
+String getControlText(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  if (!control) return String();
+  int length = GetWindowTextLengthA(control);
+  if (length <= 0) return String();
+  String text(static_cast<size_t>(length) + 1, '\0');
+  int got = GetWindowTextA(control, text.data(), length + 1);
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return text;
+}
+
+void centreWindow(HWND window) {
+  RECT rect;
+  if (!GetWindowRect(window, &rect)) return;
+  WindowBox box = centredBox(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                             rect.right - rect.left, rect.bottom - rect.top);
+  MoveWindow(window, box.x, box.y, box.width, box.height, TRUE);
+}
+
+void enableClose(HWND dialog) { EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_ENABLED); }
+
+void beginWait() {
+  ++gWaitDepth;
+  HCURSOR previous = SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+  if (gWaitDepth == 1) gNormalCursor = previous ? previous : LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+}
+
+void endWait() {
+  if (gWaitDepth <= 0) return;
+  if (--gWaitDepth == 0) SetCursor(gNormalCursor);
+}
+
+int waitDepth() { return gWaitDepth; }
+
+bool shellOpen(const String& file, const String& parameters, const String& folder, const String& verb, int show) {
+  if (file.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  bool utf8 = file[0] == '|' || (!folder.empty() && folder[0] == '|');
+  auto open = [&](const String& useVerb) -> intptr_t {
+    if (utf8) {
+      auto fromUtf8 = [](const String& text) {
+        std::u16string wide;
+        std::string_view body = !text.empty() && text[0] == '|' ? std::string_view(text).substr(1) : text;
+        if (!utf8ToUtf16(body, wide)) wide = cp1252ToUtf16(body);
+        return std::wstring(wide.begin(), wide.end());
+      };
+      std::wstring wideFile = fromUtf8(file), wideFolder = fromUtf8(folder);
+      std::wstring wideParameters = ansiToWide(parameters), wideVerb = ansiToWide(useVerb);
+      return reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, useVerb.empty() ? nullptr : wideVerb.c_str(),
+                                                      wideFile.c_str(),
+                                                      parameters.empty() ? nullptr : wideParameters.c_str(),
+                                                      folder.empty() ? nullptr : wideFolder.c_str(), show));
+    }
+    return reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, useVerb.empty() ? nullptr : useVerb.c_str(), file.c_str(),
+                                                    parameters.empty() ? nullptr : parameters.c_str(),
+                                                    folder.empty() ? nullptr : folder.c_str(), show));
+  };
+  SetLastError(0);
+  intptr_t result = open(verb);
+  if (retryShellOpenElevated(result, verb)) result = open("runas");
+  if (result > 32) {
+    SetLastError(0);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace palisade
