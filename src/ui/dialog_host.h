@@ -32,6 +32,17 @@ void centreWindow(HWND window);
 // Enables the Close command of the window's system menu.
 void enableClose(HWND dialog);
 
+// Puts button picture `pictureNumber` (bitmap resources 4 to 6 of `module`,
+// the executable when null) on the button `id`: the picture is resampled to
+// 9 x 9 dialog units once per process and kept. False when the picture
+// cannot be had (the button is left as it is).
+bool setButtonPicture(HWND dialog, int id, int pictureNumber, HINSTANCE module = nullptr);
+
+// Puts `text` on the clipboard in `format` (CF_TEXT, CF_OEMTEXT: bytes;
+// CF_UNICODETEXT: `text` holds UTF-16 code units as bytes), replacing what is
+// there unless `append`. False when the clipboard or the memory cannot be had.
+bool copyToClipboard(const String& text, UINT format, bool append);
+
 // Nested wait cursor: shown while the depth is above 0.
 void beginWait();
 void endWait();

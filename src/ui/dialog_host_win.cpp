@@ -1,8 +1,12 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstring>
+#include <vector>
+
 #include "ui/dialog_host.h"
 #include "ui/dialog_rules.h"
+#include "ui/picture_resample.h"
 
 namespace palisade {
 
@@ -19,6 +23,55 @@ std::wstring ansiToWide(const String& text) {
 }
 
 const wchar_t* wideOf(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+// Button pictures 4, 5 and 6, made on first use and kept for the process.
+constexpr int kFirstButtonPicture = 4;
+HBITMAP gButtonPictures[3] = {nullptr, nullptr, nullptr};
+
+// The picture's pixels (32 bits, top row first), or nothing.
+bool loadPicturePixels(HINSTANCE module, int number, std::vector<uint32_t>& pixels, int& width, int& height) {
+  HBITMAP bitmap = static_cast<HBITMAP>(
+      LoadImageA(module, MAKEINTRESOURCEA(number), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (!bitmap) return false;
+  DIBSECTION section = {};
+  bool ok = GetObjectA(bitmap, sizeof section, &section) == sizeof section && section.dsBm.bmBitsPixel == 32 &&
+            section.dsBm.bmBits != nullptr;
+  if (ok) {
+    width = section.dsBm.bmWidth;
+    height = section.dsBm.bmHeight;
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    const bool bottomUp = section.dsBmih.biHeight > 0;
+    const auto* bits = static_cast<const uint8_t*>(section.dsBm.bmBits);
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* row = bits + static_cast<size_t>(bottomUp ? height - 1 - y : y) * section.dsBm.bmWidthBytes;
+      std::memcpy(&pixels[static_cast<size_t>(y) * width], row, static_cast<size_t>(width) * 4);
+    }
+  }
+  DeleteObject(bitmap);
+  return ok;
+}
+
+HBITMAP makeButtonPicture(HINSTANCE module, int number) {
+  std::vector<uint32_t> source;
+  int sourceWidth = 0, sourceHeight = 0;
+  if (!loadPicturePixels(module, number, source, sourceWidth, sourceHeight)) return nullptr;
+  const LONG units = GetDialogBaseUnits();
+  const int width = MulDiv(9, LOWORD(units), 4), height = MulDiv(9, HIWORD(units), 8);
+  std::vector<uint32_t> target = resampleByAreaAverage(source, sourceWidth, sourceHeight, width, height);
+  if (target.empty()) return nullptr;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!picture || !bits) return nullptr;
+  std::memcpy(bits, target.data(), target.size() * sizeof(uint32_t));
+  return picture;
+}
 
 int gWaitDepth = 0;
 HCURSOR gNormalCursor = nullptr;
@@ -79,6 +132,34 @@ void centreWindow(HWND window) {
 }
 
 void enableClose(HWND dialog) { EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_ENABLED); }
+
+bool setButtonPicture(HWND dialog, int id, int pictureNumber, HINSTANCE module) {
+  const int slot = pictureNumber - kFirstButtonPicture;
+  if (slot < 0 || slot >= 3) return false;
+  if (!gButtonPictures[slot]) gButtonPictures[slot] = makeButtonPicture(moduleOr(module), pictureNumber);
+  if (!gButtonPictures[slot]) return false;
+  SendDlgItemMessageA(dialog, id, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(gButtonPictures[slot]));
+  return true;
+}
+
+bool copyToClipboard(const String& text, UINT format, bool append) {
+  if (!OpenClipboard(nullptr)) return false;
+  const size_t terminator = format == CF_UNICODETEXT ? 2 : 1;
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + terminator);
+  void* bytes = memory ? GlobalLock(memory) : nullptr;
+  if (!bytes) {
+    if (memory) GlobalFree(memory);
+    CloseClipboard();
+    return false;
+  }
+  std::memcpy(bytes, text.data(), text.size());
+  std::memset(static_cast<char*>(bytes) + text.size(), 0, terminator);
+  GlobalUnlock(memory);
+  if (!append) EmptyClipboard();
+  if (!SetClipboardData(format, memory)) GlobalFree(memory);
+  CloseClipboard();
+  return true;
+}
 
 void beginWait() {
   ++gWaitDepth;

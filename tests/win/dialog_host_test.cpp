@@ -115,6 +115,94 @@ TEST_F(RuntimeResources, ModelessDialogIsCentredAndGetsItsCloseCommandBack) {
   DestroyWindow(dialog);
 }
 
+// The runtime's manifest (common controls 6) made active, as it is in the
+// runtime: only those buttons take a picture beside their caption.
+class RuntimeControls {
+ public:
+  RuntimeControls() {
+    std::wstring runtime = testsupport::runtimePath();
+    ACTCTXW request = {};
+    request.cbSize = sizeof request;
+    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    request.lpSource = runtime.c_str();
+    request.lpResourceName = MAKEINTRESOURCEW(1);
+    context_ = CreateActCtxW(&request);
+    if (context_ != INVALID_HANDLE_VALUE && !ActivateActCtx(context_, &cookie_)) cookie_ = 0;
+  }
+  ~RuntimeControls() {
+    if (cookie_) DeactivateActCtx(0, cookie_);
+    if (context_ != INVALID_HANDLE_VALUE) ReleaseActCtx(context_);
+  }
+  bool active() const { return cookie_ != 0; }
+
+ private:
+  HANDLE context_ = INVALID_HANDLE_VALUE;
+  ULONG_PTR cookie_ = 0;
+};
+
+TEST_F(RuntimeResources, ButtonPictureIsTheBitmapResampledToNineDialogUnits) {
+  RuntimeControls controls;
+  ASSERT_TRUE(controls.active()) << "the runtime's manifest cannot be activated: " << GetLastError();
+  HWND dialog = palisade::createModelessDialog("LicenseDlg", nullptr, quietProcedure, module_);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(palisade::setButtonPicture(dialog, IDC_PAGE_CANCEL, 9, module_)) << "there is no picture 9";
+  EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_PAGE_CANCEL, BM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+
+  ASSERT_TRUE(palisade::setButtonPicture(dialog, IDC_PAGE_GO_ON, IDB_BUTTON_GO_ON, module_));
+  auto picture = reinterpret_cast<HBITMAP>(SendDlgItemMessageA(dialog, IDC_PAGE_GO_ON, BM_GETIMAGE, IMAGE_BITMAP, 0));
+  ASSERT_NE(picture, nullptr);
+  DIBSECTION section = {};
+  ASSERT_EQ(GetObjectA(picture, sizeof section, &section), static_cast<int>(sizeof section)) << "not a DIB section";
+  const LONG units = GetDialogBaseUnits();
+  EXPECT_EQ(section.dsBm.bmWidth, MulDiv(9, LOWORD(units), 4));
+  EXPECT_EQ(section.dsBm.bmHeight, MulDiv(9, HIWORD(units), 8));
+  EXPECT_EQ(section.dsBm.bmBitsPixel, 32);
+  EXPECT_LT(section.dsBm.bmWidth, 64) << "the 64 x 64 picture was not made smaller";
+  // The picture is drawn, not blank: some pixel is not fully transparent.
+  const auto* pixels = static_cast<const uint32_t*>(section.dsBm.bmBits);
+  bool drawn = false;
+  for (int i = 0; i < section.dsBm.bmWidth * section.dsBm.bmHeight; ++i) drawn = drawn || (pixels[i] >> 24) != 0;
+  EXPECT_TRUE(drawn);
+
+  // The same picture on another button is the kept one.
+  ASSERT_TRUE(palisade::setButtonPicture(dialog, IDC_PAGE_CANCEL, IDB_BUTTON_GO_ON, module_));
+  EXPECT_EQ(reinterpret_cast<HBITMAP>(SendDlgItemMessageA(dialog, IDC_PAGE_CANCEL, BM_GETIMAGE, IMAGE_BITMAP, 0)),
+            picture);
+  DestroyWindow(dialog);
+}
+
+std::string clipboardBytes(UINT format, size_t unit) {
+  std::string bytes;
+  if (!OpenClipboard(nullptr)) return "<cannot open>";
+  HANDLE data = GetClipboardData(format);
+  if (const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr) {
+    size_t length = 0;
+    while (std::string(text + length, unit) != std::string(unit, '\0')) length += unit;
+    bytes.assign(text, length);
+    GlobalUnlock(data);
+  } else {
+    bytes = "<none>";
+  }
+  CloseClipboard();
+  return bytes;
+}
+
+TEST(DialogHost, ClipboardTakesTheTextReplacingOrAppending) {
+  ASSERT_TRUE(palisade::copyToClipboard("Caf\xe9 one", CF_TEXT, false));
+  EXPECT_EQ(clipboardBytes(CF_TEXT, 1), "Caf\xe9 one");
+
+  const std::u16string wide = u"wide \u20ac";
+  const std::string wideBytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+  ASSERT_TRUE(palisade::copyToClipboard(wideBytes, CF_UNICODETEXT, false));
+  EXPECT_EQ(clipboardBytes(CF_UNICODETEXT, 2), wideBytes);
+  EXPECT_NE(clipboardBytes(CF_TEXT, 1), "Caf\xe9 one") << "the clipboard was not emptied";
+
+  // Appending keeps the other format.
+  ASSERT_TRUE(palisade::copyToClipboard("narrow", CF_TEXT, true));
+  EXPECT_EQ(clipboardBytes(CF_TEXT, 1), "narrow");
+  EXPECT_EQ(clipboardBytes(CF_UNICODETEXT, 2), wideBytes);
+}
+
 TEST(DialogHost, WaitCursorNestsAndRestoresTheNormalCursor) {
   HCURSOR arrow = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   HCURSOR wait = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT));
