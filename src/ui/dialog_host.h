@@ -27,6 +27,12 @@ void setWindowText(HWND window, const String& text);
 // A control's text in the ANSI form; empty for a missing control.
 String getControlText(HWND dialog, int id);
 
+// The window's rectangle with right and bottom inclusive (one less than the
+// system's); for a minimized window its normal (restored) position.
+RECT windowRectangle(HWND window);
+// Moves the window; a minimized window gets the new normal position instead.
+void placeWindow(HWND window, int x, int y, int width, int height);
+
 // Limits the window to the screen's size and centres it on the screen.
 void centreWindow(HWND window);
 // Enables the Close command of the window's system menu.

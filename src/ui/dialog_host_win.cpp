@@ -123,6 +123,31 @@ String getControlText(HWND dialog, int id) {
   return text;
 }
 
+RECT windowRectangle(HWND window) {
+  RECT rect = {};
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof placement;
+  if (IsIconic(window) && GetWindowPlacement(window, &placement)) {
+    rect = placement.rcNormalPosition;
+  } else if (!GetWindowRect(window, &rect)) {
+    return RECT{};
+  }
+  --rect.right;
+  --rect.bottom;
+  return rect;
+}
+
+void placeWindow(HWND window, int x, int y, int width, int height) {
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof placement;
+  if (IsIconic(window) && GetWindowPlacement(window, &placement)) {
+    placement.rcNormalPosition = RECT{x, y, x + width, y + height};
+    SetWindowPlacement(window, &placement);
+    return;
+  }
+  MoveWindow(window, x, y, width, height, TRUE);
+}
+
 void centreWindow(HWND window) {
   RECT rect;
   if (!GetWindowRect(window, &rect)) return;

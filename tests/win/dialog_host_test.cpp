@@ -220,6 +220,43 @@ TEST(DialogHost, ClipboardTakesTheTextReplacingOrAppending) {
   EXPECT_EQ(clipboardBytes(CF_UNICODETEXT, 2), wideBytes);
 }
 
+TEST(DialogHost, WindowRectanglesAreInclusiveAndUseTheNormalPositionWhenMinimized) {
+  HWND window = CreateWindowExA(0, "STATIC", "placed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 150, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  RECT rect = palisade::windowRectangle(window);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.top, 20);
+  EXPECT_EQ(rect.right, 309);
+  EXPECT_EQ(rect.bottom, 169);
+
+  ShowWindow(window, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(window));
+  rect = palisade::windowRectangle(window);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.right, 309);
+  palisade::placeWindow(window, 30, 40, 320, 160);
+  EXPECT_TRUE(IsIconic(window)) << "moving a minimized window must not restore it";
+  rect = palisade::windowRectangle(window);
+  EXPECT_EQ(rect.left, 30);
+  EXPECT_EQ(rect.top, 40);
+  EXPECT_EQ(rect.right, 349);
+  EXPECT_EQ(rect.bottom, 199);
+  ShowWindow(window, SW_RESTORE);
+  RECT restored;
+  ASSERT_TRUE(GetWindowRect(window, &restored));
+  EXPECT_EQ(restored.left, 30);
+  EXPECT_EQ(restored.top, 40);
+  EXPECT_EQ(restored.right, 350);
+  EXPECT_EQ(restored.bottom, 200);
+
+  palisade::placeWindow(window, 5, 6, 270, 180);
+  ASSERT_TRUE(GetWindowRect(window, &restored));
+  EXPECT_EQ(restored.left, 5);
+  EXPECT_EQ(restored.bottom, 186);
+  DestroyWindow(window);
+}
+
 TEST(DialogHost, WaitCursorNestsAndRestoresTheNormalCursor) {
   HCURSOR arrow = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   HCURSOR wait = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT));
