@@ -18,18 +18,58 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # ------------------------------------------------------------------ BMP files
 
-def write_bmp24(path, width, height, pixel):
-    """24-bit bottom-up BMP; pixel(x, y) -> (r, g, b) with y = 0 at the top."""
-    stride = (width * 3 + 3) & ~3
+def median_cut(counts, size):
+    """At most `size` colours for the colour counts: the box of colours with
+    the widest channel (weighted by its pixel count) is split at its median
+    until there are enough boxes; each box gives its weighted mean."""
+    boxes = [list(counts.items())]
+
+    def spread(box):
+        widest = max(max(c[k] for c, _ in box) - min(c[k] for c, _ in box) for k in range(3))
+        return widest * sum(n for _, n in box) if len(box) > 1 else -1
+
+    while len(boxes) < size:
+        box = max(boxes, key=spread)
+        if spread(box) <= 0:
+            break
+        channel = max(range(3), key=lambda k: max(c[k] for c, _ in box) - min(c[k] for c, _ in box))
+        box.sort(key=lambda entry: (entry[0][channel], entry[0]))
+        half, seen, cut = sum(n for _, n in box) / 2, 0, 1
+        for i, (_, n) in enumerate(box):
+            seen += n
+            if seen >= half:
+                cut = max(1, min(len(box) - 1, i + 1))
+                break
+        boxes.remove(box)
+        boxes += [box[:cut], box[cut:]]
+    palette = []
+    for box in sorted(boxes, key=lambda b: min(b)):
+        total = sum(n for _, n in box)
+        palette.append(tuple(clamp8(sum(c[k] * n for c, n in box) / total) for k in range(3)))
+    return palette
+
+
+def write_bmp8(path, width, height, pixel):
+    """8-bit bottom-up BMP with a palette of at most 256 colours chosen by
+    median cut: a third of the size of the 24-bit file, which the runtime
+    carries in every installer."""
+    colours = [[pixel(x, y) for x in range(width)] for y in range(height)]
+    counts = {}
+    for row in colours:
+        for c in row:
+            counts[c] = counts.get(c, 0) + 1
+    palette = median_cut(counts, 256)
+    nearest = {}
+    for c in counts:
+        nearest[c] = min(range(len(palette)),
+                         key=lambda i: sum((palette[i][k] - c[k]) ** 2 for k in range(3)))
+    stride = (width + 3) & ~3
     rows = []
     for y in range(height - 1, -1, -1):
-        row = bytearray()
-        for x in range(width):
-            r, g, b = pixel(x, y)
-            row += bytes((b, g, r))
-        row += b"\0" * (stride - width * 3)
-        rows.append(bytes(row))
-    write_bmp(path, width, height, 24, b"".join(rows))
+        row = bytes(nearest[c] for c in colours[y])
+        rows.append(row + b"\0" * (stride - width))
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette) + b"\0" * 4 * (256 - len(palette))
+    write_bmp(path, width, height, 8, b"".join(rows), table, 256)
 
 
 def write_bmp32(path, width, height, pixel):
@@ -47,8 +87,9 @@ def write_bmp32(path, width, height, pixel):
     write_bmp(path, width, height, 32, b"".join(rows))
 
 
-def write_bmp(path, width, height, bits, data):
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(data), 2835, 2835, 0, 0)
+def write_bmp(path, width, height, bits, data, table=b"", colours_used=0):
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(data), 2835, 2835, colours_used, 0)
+    info += table
     offset = 14 + len(info)
     header = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
     with open(path, "wb") as out:
@@ -148,7 +189,7 @@ def side_picture():
             colour = mix(colour, (20, 40, 24), 0.5 * (360 - y) / 8)
         return tuple(clamp8(c) for c in colour)
 
-    write_bmp24(os.path.join(HERE, "picture_side.bmp"), width, height, pixel)
+    write_bmp8(os.path.join(HERE, "picture_side.bmp"), width, height, pixel)
 
 
 # ------------------------------------------------------------------ bitmap 3
@@ -179,7 +220,7 @@ def banner():
             colour = (160, 170, 180)
         return tuple(clamp8(c) for c in colour)
 
-    write_bmp24(os.path.join(HERE, "picture_banner.bmp"), width, height, pixel)
+    write_bmp8(os.path.join(HERE, "picture_banner.bmp"), width, height, pixel)
 
 
 # ------------------------------------------------------------------ bitmaps 4-6

@@ -526,15 +526,17 @@ LRESULT CALLBACK pictureControl(HWND control, UINT message, WPARAM wParam, LPARA
   if (message == WM_PAINT && bitmap != nullptr) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(control, &paint);
-    DIBSECTION section{};
-    GetObjectW(bitmap, sizeof section, &section);
+    BITMAP size{};
+    GetObjectW(bitmap, sizeof size, &size);
     RECT client{};
     GetClientRect(control, &client);
-    BITMAPINFO info{};
-    info.bmiHeader = section.dsBmih;
+    // Through a memory DC, so that a picture with a colour table is drawn with it.
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, bitmap);
     SetStretchBltMode(dc, HALFTONE);  // the default mode drops whole rows when shrinking
-    StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, section.dsBm.bmWidth, section.dsBm.bmHeight,
-                  section.dsBm.bmBits, &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchBlt(dc, 0, 0, client.right, client.bottom, source, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
     EndPaint(control, &paint);
     return 0;
   }
