@@ -94,11 +94,7 @@ void readInstallerPayload(SetupState& state, File& ownFile, SetupReadHooks hooks
   MemoryStream stream(std::move(payload.setupDataBlock));
   if (!decodeSetupBlock(stream.buffer(), header.setupDataKey))
     corrupt(state, Corrupt::SetupDataDecompress);
-  SetupReadHooks windows = windowsSetupReadHooks(state, header.setupDataKey);
-  hooks.key = windows.key;
-  hooks.system = windows.system;
-  hooks.disableWow64Redirection = std::move(windows.disableWow64Redirection);
-  readInstallerSetupData(stream, state, hooks);
+  readInstallerSetupData(stream, state, windowsSetupReadHooks(state, header.setupDataKey, std::move(hooks)));
 
   UninstallerImageInput input;
   input.verifyChecksum = state.setupFlag(SetupFlag::VerifyChecksums);

@@ -87,7 +87,7 @@ struct ProgramToClose {
   String windowTitle;  // "*" first: found anywhere in the window's title
   String displayName;
   uint8_t closeMode = 0;  // 0 WM_CLOSE, 1 WM_QUIT, 2 ask (Retry/Cancel)
-  uint8_t phases = 0;     // bit 0: installer, bit 1: uninstaller
+  uint8_t phases = 0;     // bit 0: installer; bit 1: uninstaller, first pass; bit 2: its second pass
 
   bool operator==(const ProgramToClose&) const = default;
 };

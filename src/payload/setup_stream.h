@@ -84,12 +84,12 @@ String encodeSetupBlock(std::string_view decoded, int level, uint32_t& key);
 bool decodeSetupBlock(String& block, uint32_t key);
 
 #ifdef _WIN32
-// The hooks of the running installer: the version facts of this Windows and
-// the WOW64 switch for a 64-bit product (its previous state is kept in
-// state.wow64Redirection for the end of the run). It also sets
-// state.windowsFolder. The run's own steps (createBackgroundWindow,
-// resolveFolder) are the caller's.
-SetupReadHooks windowsSetupReadHooks(SetupState& state, uint32_t key);
+// Adds the hooks of the running installer to the run's own steps in `hooks`
+// (createBackgroundWindow, resolveFolder): the setup-data key, the version
+// facts of this Windows and the WOW64 switch for a 64-bit product (its
+// previous state is kept in state.wow64Redirection for the end of the run).
+// It also sets state.windowsFolder.
+SetupReadHooks windowsSetupReadHooks(SetupState& state, uint32_t key, SetupReadHooks hooks);
 
 // readSetupData for the running installer: a damaged stream ends the run
 // with the corruption report, a failed WOW64 switch with its own message.

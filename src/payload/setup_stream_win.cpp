@@ -21,9 +21,8 @@ String windowsFolder() {
 
 }  // namespace
 
-SetupReadHooks windowsSetupReadHooks(SetupState& state, uint32_t key) {
+SetupReadHooks windowsSetupReadHooks(SetupState& state, uint32_t key, SetupReadHooks hooks) {
   state.windowsFolder = windowsFolder();
-  SetupReadHooks hooks;
   hooks.key = key;
   hooks.system = systemVersion();
   hooks.disableWow64Redirection = [&state] {

@@ -19,9 +19,6 @@ namespace palisade {
 using WindowHandle = void*;  // HWND on Windows; kept opaque so portable code can hold it
 
 struct InstallState : SetupState {
-  // Product-family name used in messages and captions.
-  String productFamily = kProductFamily;
-
   // From the command line.
   bool uninstallMode = false;
   bool startMinimized = false;

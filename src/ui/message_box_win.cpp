@@ -5,6 +5,7 @@
 #include "lib/fatal.h"
 #include "lib/os_version.h"
 #include "payload/language_table.h"
+#include "ui/dialog_host.h"
 #include "ui/message_box.h"
 
 namespace palisade {
@@ -16,12 +17,7 @@ namespace {
 thread_local InstallState* tHookState = nullptr;
 
 void setButtonCaption(InstallState& state, HWND box, int id, TextCode code) {
-  HWND button = GetDlgItem(box, id);
-  if (!button) return;
-  String text = languageString(state, code);
-  std::u16string wide = cp1252ToUtf16(text);
-  if (!IsWindowUnicode(box) || !SetDlgItemTextW(box, id, reinterpret_cast<LPCWSTR>(wide.c_str())))
-    SetDlgItemTextA(box, id, text.c_str());
+  if (GetDlgItem(box, id)) setControlText(box, id, languageString(state, code));
 }
 
 LRESULT CALLBACK messageBoxHookProc(int code, WPARAM wParam, LPARAM lParam) {
@@ -66,7 +62,7 @@ int messageBox(InstallState& state, const String& text, const String* caption, u
     tHookState = &state;
     state.messageBoxHook = SetWindowsHookExA(WH_CBT, messageBoxHookProc, nullptr, GetCurrentThreadId());
   }
-  String title = caption ? *caption : state.productFamily;
+  String title = caption ? *caption : String(kProductFamily);
   if (!owner) owner = state.progressDialog ? state.progressDialog : state.backgroundWindow;
   HWND ownerWindow = static_cast<HWND>(owner);
   if (isNtFamily() && systemMajorVersion() >= 5) {
