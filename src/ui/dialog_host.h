@@ -10,8 +10,13 @@
 
 namespace palisade {
 
-// Runs the dialog template `templateName` of `module` (the executable when
-// null) modally: DialogBoxParamW with the name converted from the ANSI code
+// The module whose templates and pictures the pages use: the executable
+// unless another was named (a test names palisade-setup.exe loaded as data).
+void useResourceModule(HINSTANCE module);
+HINSTANCE resourceModule();
+
+// Runs the dialog template `templateName` of `module` (the resource
+// module when null) modally: DialogBoxParamW with the name converted from the ANSI code
 // page, DialogBoxParamA when the wide form is not implemented. Returns the
 // dialog's result (-1 or 0 on failure).
 INT_PTR runModalDialog(const String& templateName, HWND owner, DLGPROC procedure, LPARAM parameter,

@@ -12,7 +12,9 @@ namespace palisade {
 
 namespace {
 
-HINSTANCE moduleOr(HINSTANCE module) { return module ? module : GetModuleHandleA(nullptr); }
+HINSTANCE gResourceModule = nullptr;
+
+HINSTANCE moduleOr(HINSTANCE module) { return module ? module : resourceModule(); }
 
 std::wstring ansiToWide(const String& text) {
   if (text.empty()) return std::wstring();
@@ -77,6 +79,10 @@ int gWaitDepth = 0;
 HCURSOR gNormalCursor = nullptr;
 
 }  // namespace
+
+void useResourceModule(HINSTANCE module) { gResourceModule = module; }
+
+HINSTANCE resourceModule() { return gResourceModule ? gResourceModule : GetModuleHandleA(nullptr); }
 
 INT_PTR runModalDialog(const String& templateName, HWND owner, DLGPROC procedure, LPARAM parameter,
                        HINSTANCE module) {

@@ -5,8 +5,7 @@
 
 namespace palisade {
 
-// The page dialogs are not built yet: the progress page and the summary
-// page are left out, and the run works without them.
+// Not built yet: the run works without a progress page and a summary page.
 void openProgressPage(InstallState&) {}
 
 void closeProgressPage(InstallState& state) {
