@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "payload/language_table.h"
+
 namespace palisade {
 
 PageStyle pageStyleOf(int32_t value) {
@@ -69,6 +71,81 @@ String sizeText(int64_t bytes) {
     std::snprintf(text, sizeof text, "%.2f TB", value / 1099511627776.0);
   }
   return text;
+}
+
+std::vector<String> textPages(const String& ownText, const std::vector<String>& list) {
+  std::vector<String> pages;
+  if (!ownText.empty()) pages.push_back(ownText);
+  for (const String& text : list)
+    if (!text.empty()) pages.push_back(text);
+  return pages;
+}
+
+namespace {
+
+bool hasUtf16Mark(const String& text) {
+  return text.size() >= 2 && ((static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) ||
+                              (static_cast<unsigned char>(text[0]) == 0xFE && static_cast<unsigned char>(text[1]) == 0xFF));
+}
+
+// The UTF-16 code units of bytes read little-endian; an odd last byte is
+// dropped.
+std::u16string littleEndianUnits(std::string_view bytes) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  return units;
+}
+
+char16_t lowerAscii16(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+void replaceIgnoreCase16(std::u16string& text, std::u16string_view name, std::u16string_view value) {
+  size_t at = 0;
+  while (at + name.size() <= text.size()) {
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i) same = lowerAscii16(text[at + i]) == lowerAscii16(name[i]);
+    if (!same) {
+      ++at;
+      continue;
+    }
+    text.replace(at, name.size(), value);
+    at += value.size();
+  }
+}
+
+}  // namespace
+
+String textPageWithNames(const SetupState& state, const String& text) {
+  if (!hasUtf16Mark(text)) {
+    String filled = text;
+    substituteNames(state, filled);
+    return filled;
+  }
+  std::u16string units = littleEndianUnits(std::string_view(text).substr(2));
+  replaceIgnoreCase16(units, u"<product>", cp1252ToUtf16(state.productName));
+  replaceIgnoreCase16(units, u"<description>", cp1252ToUtf16(state.setup.productDescription));
+  replaceIgnoreCase16(units, u"<os>", cp1252ToUtf16(state.windowsFolder));
+  String filled = text.substr(0, 2);
+  for (char16_t unit : units) {
+    filled.push_back(static_cast<char>(unit & 0xFF));
+    filled.push_back(static_cast<char>(unit >> 8));
+  }
+  return filled;
+}
+
+TextPageContent textPageContent(const String& text) {
+  TextPageContent content;
+  if (hasUtf16Mark(text)) {
+    content.wide = true;
+    content.utf16 = littleEndianUnits(std::string_view(text).substr(2));
+  } else if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+             static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
+    content.wide = true;
+    utf8ToUtf16(std::string_view(text).substr(3), content.utf16);
+  }
+  return content;
 }
 
 }  // namespace palisade

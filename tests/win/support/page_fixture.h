@@ -1,0 +1,51 @@
+// A fixture for the page tests: the runtime's resources (where the page
+// templates and pictures live) as the pages' resource module, and a state
+// whose language strings name their code and language, so that a text read
+// from a page shows where it came from: code 48 reads "en 48" in the first
+// language, "de 48" in the second.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "state/install_state.h"
+#include "ui/dialog_host.h"
+#include "win/support/process.h"
+
+namespace testsupport {
+
+constexpr int kPageTextCodes = 110;
+
+inline std::string pageText(const char* language, int code) { return std::string(language) + " " + std::to_string(code); }
+
+// Languages "English" (texts "en N") and "Deutsch" (texts "de N").
+inline palisade::InstallState pageState() {
+  palisade::InstallState state;
+  state.productName = "Acme Editor";
+  palisade::LanguageTable& table = state.setup.languages;
+  table.languages = {"English", "Deutsch"};
+  table.strings.resize(kPageTextCodes);
+  for (int code = 0; code < kPageTextCodes; ++code) table.strings[code] = {pageText("en", code), pageText("de", code)};
+  table.languageIndex = 0;
+  return state;
+}
+
+class PageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    module_ = LoadLibraryExW(runtimePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module_, nullptr) << "cannot load palisade-setup.exe: " << GetLastError();
+    palisade::useResourceModule(module_);
+  }
+  void TearDown() override {
+    palisade::useResourceModule(nullptr);
+    if (module_) FreeLibrary(module_);
+  }
+  palisade::InstallState state_ = pageState();
+  HMODULE module_ = nullptr;
+};
+
+}  // namespace testsupport
