@@ -35,17 +35,16 @@ inline palisade::InstallState pageState() {
 
 class PageTest : public testing::Test {
  protected:
+  // Loaded once and kept: the pages keep their side and banner pictures
+  // for the process, pointing into the module.
   void SetUp() override {
-    module_ = LoadLibraryExW(runtimePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(module_, nullptr) << "cannot load palisade-setup.exe: " << GetLastError();
-    palisade::useResourceModule(module_);
+    static HMODULE module =
+        LoadLibraryExW(runtimePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr) << "cannot load palisade-setup.exe: " << GetLastError();
+    palisade::useResourceModule(module);
   }
-  void TearDown() override {
-    palisade::useResourceModule(nullptr);
-    if (module_) FreeLibrary(module_);
-  }
+  void TearDown() override { palisade::useResourceModule(nullptr); }
   palisade::InstallState state_ = pageState();
-  HMODULE module_ = nullptr;
 };
 
 }  // namespace testsupport
