@@ -56,11 +56,13 @@ void applyLanguage(InstallState& state, HWND dialog, PageStyle style) {
     state.setup.appearance.languageTitle = languageString(state, TextCode::ProductTitle);
   setPageTexts(state, dialog, {TextCode::LanguagePageText, TextCode::NextButton, TextCode::CancelButton, {}});
   const String title = languageString(state, TextCode::LanguagePageTitle);
-  if (style == PageStyle::Picture) {
-    setWindowText(dialog, title);
-  } else if (style == PageStyle::Banner) {
+  // The page title is the caption, or the banner's second line. The plain
+  // style's caption follows the language as the picture style's does.
+  if (style == PageStyle::Banner) {
     setControlText(dialog, IDC_PAGE_TITLE, title);
     InvalidateRect(dialog, nullptr, TRUE);
+  } else {
+    setWindowText(dialog, title);
   }
   invalidateBackgroundWindow(state);
 }
