@@ -18,6 +18,9 @@ namespace palisade {
 // "cmd.exe" when that fails or is blank.
 String commandInterpreter();
 
+// Writes the whole file; on failure `reason` holds the system's text.
+bool writeBytes(const String& path, const String& bytes, String& reason);
+
 // Runs `text` as a batch in `folder`: hidden (its PAUSE lines removed, also
 // in automatic mode), its output captured into the stage log under `name`
 // unless `name` is empty. True when the batch was started (or was blank);

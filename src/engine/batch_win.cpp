@@ -43,16 +43,6 @@ const BatchRow kBatches[] = {
      ""},
 };
 
-// Writes the whole file; on failure `reason` holds the system's text.
-bool writeBytes(const String& path, const String& bytes, String& reason) {
-  File file;
-  if (file.open(path, OpenFlag::CreateOrTruncate | OpenFlag::NoRead) == 0 &&
-      (bytes.empty() || file.write(bytes.data(), static_cast<int64_t>(bytes.size()))))
-    return true;
-  reason = lastErrorText();
-  return false;
-}
-
 String readBytes(const String& path) {
   File file;
   if (file.open(path, OpenFlag::MustExist | OpenFlag::NoWrite | OpenFlag::ShareRead) != 0) return String();
@@ -71,6 +61,15 @@ void reportBatchError(InstallState& state, const char* fmt, const String& path, 
 }
 
 }  // namespace
+
+bool writeBytes(const String& path, const String& bytes, String& reason) {
+  File file;
+  if (file.open(path, OpenFlag::CreateOrTruncate | OpenFlag::NoRead) == 0 &&
+      (bytes.empty() || file.write(bytes.data(), static_cast<int64_t>(bytes.size()))))
+    return true;
+  reason = lastErrorText();
+  return false;
+}
 
 String commandInterpreter() {
   String interpreter = "%comspec%";

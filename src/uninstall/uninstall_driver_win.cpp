@@ -21,6 +21,7 @@
 #include "reboot/pending.h"
 #include "ui/message_box.h"
 #include "ui/pages.h"
+#include "ui/programs_to_close.h"
 #include "ui/progress.h"
 #include "uninstall/uninstall_driver.h"
 #include "uninstall/uninstall_pending.h"
@@ -114,12 +115,12 @@ String ownModulePath() {
 }  // namespace
 
 void prepareUninstallation(InstallState& state, UninstallRun& run) {
-  closeProgramsToClosePending(state, 2);
+  closePrograms(state, 2);
   if (!state.automaticMode) {
     const String caption = languageString(state, TextCode::UninstallCaption);
     if (!askYesNo(state, languageString(state, TextCode::UninstallQuestion), &caption)) orderlyExit(1);
   }
-  closeProgramsToClosePending(state, 4);
+  closePrograms(state, 4);
   state.setup.pageStyles.progress = kBannerStyle;
   openProgressPage(state);
 

@@ -1,5 +1,5 @@
 // The system side of the uninstallation steps that are not built yet: the
-// programs-to-close window matching, fonts, COM servers and type libraries,
+// fonts, COM servers and type libraries,
 // Windows Installer and driver packages, the firewall and the PATH variable. Each is a named placeholder that does
 // nothing and answers "not done", so that no caller ever takes it for a
 // success.
@@ -13,10 +13,6 @@
 
 #ifdef _WIN32
 namespace palisade {
-
-// Closes the running programs to close whose phase bits meet `phaseMask`
-// (2: those closed by a message, 4: those that ask the user).
-void closeProgramsToClosePending(InstallState& state, int phaseMask);
 
 // Removes the font's value from the system font list, its resource from the
 // running system and its file from the fonts folder. False: not removed.

@@ -6,8 +6,6 @@
 
 namespace palisade {
 
-void closeProgramsToClosePending(InstallState&, int) {}
-
 bool removeFontPending(InstallState&, const FontEntry&) { return false; }
 
 bool unregisterComServerPending(InstallState&, const String&) { return false; }

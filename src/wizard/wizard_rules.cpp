@@ -34,4 +34,18 @@ bool warnsBelowVersion(const InstallState& state) {
   return warnBelow.empty() || compareVersions(state.oldVersion, warnBelow) < 0;
 }
 
+bool mustUninstallFirst(const InstallState& state) {
+  if (!state.setupFlag(SetupFlag::UninstallPreviousFirst)) return false;
+  const String& below = state.setup.uninstallBelowVersion;
+  return below.empty() || compareVersions(state.oldVersion, below) < 0;
+}
+
+String reinstallBatchText(const String& uninstallCommand, const String& ownCommandLine, const String& batchPath) {
+  return uninstallCommand + "\r\n" + ownCommandLine + "\r\ndel \"" + batchPath + "\"\r\n";
+}
+
+void keepProgramsForUninstaller(std::vector<ProgramToClose>& programs) {
+  std::erase_if(programs, [](const ProgramToClose& program) { return (program.phases & 6) == 0; });
+}
+
 }  // namespace palisade

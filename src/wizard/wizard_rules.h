@@ -33,4 +33,18 @@ PreviousInstallationQuestion previousInstallationQuestion(const InstallState& st
 // previous version is below it.
 bool warnsBelowVersion(const InstallState& state);
 
+// With SetupFlag::UninstallPreviousFirst, a previous installation must be
+// removed before this one: when the product names no version to uninstall
+// below, or the previous version is below it.
+bool mustUninstallFirst(const InstallState& state);
+
+// The three lines of the batch that removes the previous installation and
+// starts this installer again, each ended by CR LF: the uninstall command,
+// the installer's own command line, and the deletion of the batch itself.
+String reinstallBatchText(const String& uninstallCommand, const String& ownCommandLine, const String& batchPath);
+
+// After the installer's closing pass: only the programs that the
+// uninstaller closes stay in the list.
+void keepProgramsForUninstaller(std::vector<ProgramToClose>& programs);
+
 }  // namespace palisade

@@ -1,10 +1,18 @@
 #include <windows.h>
 
+#include "engine/batch.h"
+#include "engine/batch_text.h"
 #include "engine/folders.h"
 #include "engine/folders_install.h"
+#include "engine/process_launcher.h"
+#include "engine/uninstall_registration.h"
 #include "lib/fatal.h"
 #include "lib/folders.h"
 #include "lib/handle.h"
+#include "lib/file_ops.h"
+#include "lib/path.h"
+#include "lib/registry.h"
+#include "lib/temp_file.h"
 #include "lib/os_version.h"
 #include "lib/os_wow64.h"
 #include "lib/privilege.h"
@@ -13,8 +21,12 @@
 #include "payload/language_table.h"
 #include "state/install_state.h"
 #include "ui/background_window.h"
+#include "ui/dialog_host.h"
 #include "ui/message_box.h"
+#include "ui/messages.h"
+#include "ui/page_rules.h"
 #include "ui/pages.h"
+#include "ui/programs_to_close.h"
 #include "ui/progress.h"
 #include "wizard/wizard.h"
 #include "wizard/wizard_rules.h"
@@ -79,6 +91,34 @@ void checkSystem(InstallState& state) {
     stop(state, languageString(state, TextCode::AnotherInstallationRunning));
 }
 
+// The previous installation must go first: the must-uninstall page offers
+// to run its uninstaller, and then this installer again, from a batch in the
+// temporary folder. The run ends here either way; nothing was installed.
+[[noreturn]] void uninstallPreviousFirst(InstallState& state) {
+  state.automaticMode = false;
+  String command;
+  RegistryKey key;
+  if (key.open(RegistryRoot::LocalMachine, uninstallKeyPath(state.setup.uninstallKeyName), RegistryOpen::OpenOnly,
+               RegistryRights::Read)) {
+    command = key.readText("QuietUninstallString");
+    if (command.empty()) command = key.readText("UninstallString");
+    key.closeAll();
+  }
+  if (command.empty()) stop(state, languageString(state, TextCode::MustUninstallText));
+  if (showMustUninstallPage(state) == 1001) {
+    const String batchPath = joinPath(tempFolder(), "utrri.bat");
+    String reason;
+    if (writeBytes(batchPath, reinstallBatchText(command, GetCommandLineA(), batchPath), reason)) {
+      const uint32_t started =
+          launchProcess(batchCommandLine(commandInterpreter(), shortPathName(batchPath)), LaunchFlag::Hidden);
+      if (started == kLaunchNotStarted) shellOpen(batchPath, String(), String(), "open", SW_HIDE);
+    } else {
+      state.stageLog.appendf("Cannot write \"%s\": %s\r\n", batchPath.c_str(), reason.c_str());
+    }
+  }
+  orderlyExit(1);
+}
+
 // The question before installing over a previous installation. When it
 // compares the two versions, it records which kind of installation this is;
 // otherwise (automatic mode among others) the kind stays unrecorded.
@@ -104,6 +144,7 @@ void fixInstallationFolder(InstallState& state) {
     case RegistryFolder::NotRegistrySourced: break;
   }
   if (state.setupFlag(SetupFlag::RegisterUninstaller) && state.previousInstallationFound) {
+    if (mustUninstallFirst(state)) uninstallPreviousFirst(state);
     askAboutPreviousInstallation(state);
     adoptPreviousInstallation(state);
     return;
@@ -111,21 +152,66 @@ void fixInstallationFolder(InstallState& state) {
   takeDefaultInstallationFolder(state);
   // The destination page, when there is one, validates the folder; without
   // it the folder is simply made.
+  if (!state.automaticMode && state.setupFlag(SetupFlag::DestinationPage)) {
+    if (!runDestinationPage(state)) abortInstallation(state);
+    return;
+  }
   createFolder(state.installationFolder);
+}
+
+void chooseLanguage(InstallState& state) {
+  if (state.setup.languages.languages.size() == 1 || state.automaticMode) return;
+  if (showLanguagePage(state) == 1003) orderlyExit(1);
+}
+
+// The licence pages, then the read-me pages, each language's own text first.
+void showTextPages(InstallState& state) {
+  if (state.automaticMode) return;
+  for (const String& text :
+       textPages(languageString(state, TextCode::OwnLicenceText), state.setup.licenceTexts)) {
+    if (showTextPage(state, true, text) == 1003) abortInstallation(state);
+  }
+  for (const String& text : textPages(languageString(state, TextCode::OwnReadmeText), state.setup.readmeTexts)) {
+    if (showTextPage(state, false, text) == 1003) orderlyExit(1);
+  }
+}
+
+// Programs that must not run while installing are closed; the list then
+// keeps only what the uninstaller closes, for Uninstall.DAT.
+void closeRunningPrograms(InstallState& state) {
+  if (state.setup.programsToClose.empty()) return;
+  closePrograms(state, 1);
+  keepProgramsForUninstaller(state.setup.programsToClose);
+  processMessagesFor(333);
+  if (state.backgroundWindow) SetForegroundWindow(static_cast<HWND>(state.backgroundWindow));
+}
+
+void chooseStartMenuFolder(InstallState& state) {
+  if (state.previousInstallationFound) {
+    if (!state.previousStartMenu.empty()) state.setup.startMenuFolder = state.previousStartMenu;
+    return;
+  }
+  if (state.automaticMode || !state.setupFlag(SetupFlag::StartMenuPage)) return;
+  if (showStartMenuPage(state) == 1003) abortInstallation(state);
 }
 
 }  // namespace
 
 void runWizard(InstallState& state) {
+  chooseLanguage(state);
   // The chosen language names the product on the background window while
   // the setup data gives it no display title.
   state.setup.appearance.languageTitle = languageString(state, TextCode::ProductTitle);
   invalidateBackgroundWindow(state);
   checkSystem(state);
   if (state.setupFlag(SetupFlag::RegisterUninstaller)) lookUpPreviousInstallation(state);
+  if (!state.automaticMode && !state.setupFlag(SetupFlag::NoGreetingPage) && !showGreeting(state)) orderlyExit(1);
+  // The password is asked in automatic mode too.
+  if (!state.setup.installationPassword.empty() && !showPasswordPage(state)) orderlyExit(1);
+  showTextPages(state);
+  closeRunningPrograms(state);
   fixInstallationFolder(state);
-  if (state.previousInstallationFound && !state.previousStartMenu.empty())
-    state.setup.startMenuFolder = state.previousStartMenu;
+  chooseStartMenuFolder(state);
   setUninstallDataFolder(state);
   openProgressPage(state);
 }

@@ -78,5 +78,46 @@ TEST(WizardRules, WarnsBelowVersion) {
   }
 }
 
+TEST(WizardRules, MustUninstallFirst) {
+  constexpr uint64_t kFirst = maskOf(SetupFlag::UninstallPreviousFirst);
+  struct Case {
+    uint64_t flags;
+    const char* previous;
+    const char* below;
+    bool must;
+  };
+  const Case cases[] = {
+      {kFirst, "1.9", "2.0", true},  {kFirst, "2.0", "2.0", false}, {kFirst, "1.10", "1.9", false},
+      {kFirst, "3.0", "", true},     // no threshold: every previous installation goes first
+      {kFirst, "", "2.0", true},     // no version at all is below any
+      {0, "1.0", "2.0", false},
+  };
+  for (const Case& c : cases) {
+    InstallState state;
+    state.setupFlags = c.flags;
+    state.oldVersion = c.previous;
+    state.setup.uninstallBelowVersion = c.below;
+    EXPECT_EQ(mustUninstallFirst(state), c.must) << c.previous << " below " << c.below;
+  }
+}
+
+TEST(WizardRules, ReinstallBatchHasItsThreeLines) {
+  EXPECT_EQ(reinstallBatchText("\"C:\\App\\uninst.exe\" /u:\"App\"", "\"D:\\setup.exe\" /x", "C:\\Temp\\utrri.bat"),
+            "\"C:\\App\\uninst.exe\" /u:\"App\"\r\n\"D:\\setup.exe\" /x\r\ndel \"C:\\Temp\\utrri.bat\"\r\n");
+}
+
+TEST(WizardRules, OnlyTheUninstallersProgramsStayAfterTheInstallersPass) {
+  std::vector<ProgramToClose> programs(5);
+  for (int i = 0; i < 5; ++i) {
+    programs[i].displayName = std::to_string(i);
+    programs[i].phases = static_cast<uint8_t>(std::vector<int>{1, 2, 4, 0, 7}[i]);
+  }
+  keepProgramsForUninstaller(programs);
+  ASSERT_EQ(programs.size(), 3u);
+  EXPECT_EQ(programs[0].displayName, "1");
+  EXPECT_EQ(programs[1].displayName, "2");
+  EXPECT_EQ(programs[2].displayName, "4");
+}
+
 }  // namespace
 }  // namespace palisade
