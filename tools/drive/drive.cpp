@@ -3,25 +3,100 @@
 // with its default button; the exit code is printed at the end. `./run demo`
 // uses it to show on a terminal what the installer says.
 //
-//   palisade-drive.exe [--timeout SECONDS] PROGRAM [ARGUMENTS...]
+// With --walk FOLDER it also walks the wizard as a person who accepts every
+// proposal would: each page is printed, saved as a PNG in FOLDER (the
+// background window too, once) and left with its go-on button (Next, I
+// agree, Install, Finish).
+//
+//   palisade-drive.exe [--timeout SECONDS] [--walk FOLDER] PROGRAM [ARGUMENTS...]
 #include <windows.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
+#include "win/support/png.h"
 #include "win/support/process.h"
 
 using namespace testsupport;
 
+namespace {
+
+constexpr int kGoOn = 1001;
+constexpr int kPrompt = 1009;
+constexpr int kProgressBar = 1007;
+
+std::wstring slug(const std::string& text) {
+  std::wstring out;
+  for (char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      out.push_back(static_cast<wchar_t>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    } else if (!out.empty() && out.back() != L'-') {
+      out.push_back(L'-');
+    }
+  }
+  while (!out.empty() && out.back() == L'-') out.pop_back();
+  return out.empty() ? L"page" : out.substr(0, 40);
+}
+
+struct Walk {
+  std::wstring folder;
+  int pictures = 0;
+  bool backgroundSaved = false;
+  std::set<HWND> pagesSeen;
+
+  void save(HWND window, const std::string& name) {
+    wchar_t number[8];
+    std::swprintf(number, 8, L"%02d-", ++pictures);
+    const std::wstring path = folder + L"\\" + number + slug(name) + L".png";
+    if (saveWindowPicture(window, path)) std::printf("    picture: %ls\n", path.c_str());
+  }
+
+  // A page seen for the first time is printed and saved; a page with a
+  // go-on button is then left with it.
+  void visit(DWORD processId, HWND page) {
+    if (!pagesSeen.insert(page).second) return;
+    Sleep(700);  // a page is blank until it has painted
+    if (!IsWindow(page)) return;
+    const std::string caption = windowText1252(page);
+    std::printf("--- page \"%s\" ---\n%s\n", caption.c_str(), controlText1252(page, kPrompt).c_str());
+    if (!backgroundSaved) {
+      for (HWND window : topLevelWindows(processId))
+        if (className(window) == L"Palisade Window Class") {
+          save(window, "background");
+          backgroundSaved = true;
+        }
+    }
+    std::string name = caption;
+    if (hasControl(page, kProgressBar)) name = "progress " + caption;
+    save(page, name);
+    std::fflush(stdout);
+    if (hasControl(page, kGoOn)) pressButton(page, kGoOn);
+  }
+};
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
   int first = 1;
   DWORD timeoutMs = 120000;
-  if (argc > 2 && std::wstring(argv[1]) == L"--timeout") {
-    timeoutMs = static_cast<DWORD>(_wtoi(argv[2])) * 1000;
-    first = 3;
+  Walk walk;
+  bool walking = false;
+  while (first + 1 < argc) {
+    const std::wstring option = argv[first];
+    if (option == L"--timeout") {
+      timeoutMs = static_cast<DWORD>(_wtoi(argv[first + 1])) * 1000;
+    } else if (option == L"--walk") {
+      walk.folder = argv[first + 1];
+      walking = true;
+      CreateDirectoryW(walk.folder.c_str(), nullptr);
+    } else {
+      break;
+    }
+    first += 2;
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: palisade-drive.exe [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n");
+    std::fprintf(stderr, "usage: palisade-drive.exe [--timeout SECONDS] [--walk FOLDER] PROGRAM [ARGUMENTS...]\n");
     return 2;
   }
   std::wstring program = argv[first];
@@ -40,7 +115,11 @@ int wmain(int argc, wchar_t** argv) {
     for (HWND window : topLevelWindows(process.id())) {
       if (className(window) != L"#32770") continue;
       std::string text = messageBoxText(window);
-      if (text.empty()) continue;  // a wizard page, not a message box
+      if (text.empty()) {  // a wizard page, not a message box
+        if (walking) walk.visit(process.id(), window);
+        continue;
+      }
+      if (walking) walk.save(window, "message " + windowText1252(window));
       std::printf("--- message box \"%s\" ---\n%s\n", windowText1252(window).c_str(), text.c_str());
       std::fflush(stdout);
       int button = hasControl(window, IDOK) ? IDOK : hasControl(window, IDYES) ? IDYES : IDCANCEL;
