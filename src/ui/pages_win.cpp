@@ -263,7 +263,10 @@ INT_PTR CALLBACK textPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       }
       decoratePage(state, dialog, page->style,
                    languageString(state, page->licence ? TextCode::LicenceTitle : TextCode::ReadmeTitle));
-      return TRUE;
+      // The focus starts on the go-on button, so that the text is not
+      // shown selected as an edit that gets the focus is.
+      SetFocus(GetDlgItem(dialog, IDC_PAGE_GO_ON));
+      return FALSE;
     }
     case WM_CTLCOLORSTATIC:
       if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_PAGE_TEXT) {

@@ -114,11 +114,14 @@ int wmain(int argc, wchar_t** argv) {
   while (process.running() && GetTickCount() - start < timeoutMs) {
     for (HWND window : topLevelWindows(process.id())) {
       if (className(window) != L"#32770") continue;
-      std::string text = messageBoxText(window);
-      if (text.empty()) {  // a wizard page, not a message box
+      // A wizard page has a go-on button or a progress bar; the rest are
+      // message boxes.
+      if (hasControl(window, kGoOn) || hasControl(window, kProgressBar)) {
         if (walking) walk.visit(process.id(), window);
         continue;
       }
+      std::string text = messageBoxText(window);
+      if (text.empty()) continue;
       if (walking) walk.save(window, "message " + windowText1252(window));
       std::printf("--- message box \"%s\" ---\n%s\n", windowText1252(window).c_str(), text.c_str());
       std::fflush(stdout);

@@ -78,6 +78,10 @@ std::vector<std::uint8_t> storedZlib(const std::vector<std::uint8_t>& raw) {
 bool saveWindowPicture(HWND window, const std::wstring& path) {
   RECT rect{};
   if (!GetWindowRect(window, &rect)) return false;
+  // Only what lies on the screen can be read (a maximized window reaches
+  // past its edges, and reading there gives nothing at all).
+  const RECT screenRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (!IntersectRect(&rect, &rect, &screenRect)) return false;
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0) return false;
 
