@@ -110,7 +110,8 @@ void checkSystem(InstallState& state) {
     String reason;
     if (writeBytes(batchPath, reinstallBatchText(command, GetCommandLineA(), batchPath), reason)) {
       const uint32_t started =
-          launchProcess(batchCommandLine(commandInterpreter(), shortPathName(batchPath)), LaunchFlag::Hidden);
+          launchProcess(batchCommandLine(commandInterpreter(), shortPathName(batchPath)),
+                        LaunchFlag::NewConsole | LaunchFlag::Hidden);
       if (started == kLaunchNotStarted) shellOpen(batchPath, String(), String(), "open", SW_HIDE);
     } else {
       state.stageLog.appendf("Cannot write \"%s\": %s\r\n", batchPath.c_str(), reason.c_str());
