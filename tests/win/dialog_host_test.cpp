@@ -11,6 +11,7 @@
 #include "ui/dialog_host.h"
 #include "ui/dialog_ids.h"
 #include "ui/messages.h"
+#include "win/support/page_fixture.h"
 #include "win/support/process.h"
 
 namespace {
@@ -126,31 +127,6 @@ TEST_F(RuntimeResources, ModelessDialogIsCentredAndGetsItsCloseCommandBack) {
   DestroyWindow(dialog);
 }
 
-// The runtime's manifest (common controls 6) made active, as it is in the
-// runtime: only those buttons take a picture beside their caption.
-class RuntimeControls {
- public:
-  RuntimeControls() {
-    std::wstring runtime = testsupport::runtimePath();
-    ACTCTXW request = {};
-    request.cbSize = sizeof request;
-    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-    request.lpSource = runtime.c_str();
-    request.lpResourceName = MAKEINTRESOURCEW(1);
-    context_ = CreateActCtxW(&request);
-    if (context_ != INVALID_HANDLE_VALUE && !ActivateActCtx(context_, &cookie_)) cookie_ = 0;
-  }
-  ~RuntimeControls() {
-    if (cookie_) DeactivateActCtx(0, cookie_);
-    if (context_ != INVALID_HANDLE_VALUE) ReleaseActCtx(context_);
-  }
-  bool active() const { return cookie_ != 0; }
-
- private:
-  HANDLE context_ = INVALID_HANDLE_VALUE;
-  ULONG_PTR cookie_ = 0;
-};
-
 TEST_F(RuntimeResources, ButtonPictureIsTheBitmapResampledToNineDialogUnits) {
   if (HDC dc = CreateCompatibleDC(nullptr)) {
     DeleteDC(dc);
@@ -158,7 +134,7 @@ TEST_F(RuntimeResources, ButtonPictureIsTheBitmapResampledToNineDialogUnits) {
     GTEST_SKIP() << "this process cannot create a memory DC, nor load a bitmap as a DIB section "
                     "(32-bit under Wine's WoW64 mode)";
   }
-  RuntimeControls controls;
+  testsupport::RuntimeControls controls;
   ASSERT_TRUE(controls.active()) << "the runtime's manifest cannot be activated: " << GetLastError();
   HWND dialog = palisade::createModelessDialog("LicenseDlg", nullptr, quietProcedure, module_);
   ASSERT_NE(dialog, nullptr);

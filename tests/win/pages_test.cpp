@@ -377,6 +377,59 @@ TEST_F(Pages, MustUninstallPageEndsWithUninstallCancelOrClose) {
   }
 }
 
+// The set-up that every page shares: the small icon when the product asks
+// for it on dialogs, button pictures with a blank before each caption, and
+// the side picture's frame from the appearance record.
+TEST_F(Pages, PagesShareTheirIconButtonPicturesAndPictureFrame) {
+  HICON icon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  struct Case {
+    bool icon;
+    bool pictures;
+    uint8_t frame;
+  };
+  for (const Case& c : {Case{true, true, 1}, Case{false, false, 2}, Case{false, true, 0}}) {
+    SCOPED_TRACE(std::to_string(c.frame));
+    state_ = testsupport::pageState();
+    state_.smallIcon = icon;
+    state_.setupFlags = c.icon ? uint64_t{1} << 52 : 0;
+    state_.setupOptions = c.pictures ? 1u << 10 : 0;
+    state_.setup.appearance.pictureFrame = c.frame;
+    state_.setup.pageStyles.greeting = 1;
+    HICON shown = nullptr;
+    HANDLE goOnPicture = nullptr, cancelPicture = nullptr;
+    LONG_PTR sideStyle = 0, sideExStyle = 0;
+    Seen seen;
+    Person person([&] {
+      HWND page = waitForPage(IDC_PAGE_PROMPT);
+      seen = look(page, {IDC_PAGE_GO_ON, IDC_PAGE_CANCEL});
+      if (!page) return;
+      shown = reinterpret_cast<HICON>(SendMessageW(page, WM_GETICON, ICON_SMALL, 0));
+      goOnPicture = reinterpret_cast<HANDLE>(SendDlgItemMessageW(page, IDC_PAGE_GO_ON, BM_GETIMAGE, IMAGE_BITMAP, 0));
+      cancelPicture =
+          reinterpret_cast<HANDLE>(SendDlgItemMessageW(page, IDC_PAGE_CANCEL, BM_GETIMAGE, IMAGE_BITMAP, 0));
+      sideStyle = GetWindowLongPtrW(GetDlgItem(page, IDC_PAGE_SIDE_PICTURE), GWL_STYLE);
+      sideExStyle = GetWindowLongPtrW(GetDlgItem(page, IDC_PAGE_SIDE_PICTURE), GWL_EXSTYLE);
+      if (c.pictures && c.frame == 1) testsupport::savePagePicture(page, "greeting-button-pictures");
+      pressButton(page, IDC_PAGE_GO_ON);
+    });
+    EXPECT_TRUE(palisade::showGreeting(state_));
+    person.finish();
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(shown, c.icon ? icon : nullptr);
+    // Under Wine's WoW64 mode a bitmap cannot be loaded as a DIB section:
+    // the buttons keep their plain captions there.
+    const bool pictured = c.pictures && sizeof(void*) == 8;
+    EXPECT_EQ(goOnPicture != nullptr, pictured);
+    EXPECT_EQ(cancelPicture != nullptr, pictured);
+    if (pictured) {
+      EXPECT_NE(goOnPicture, cancelPicture) << "each button has its own picture";
+    }
+    EXPECT_EQ(seen.texts[0], (pictured ? " " : "") + pageText("en", 48));
+    EXPECT_EQ((sideExStyle & WS_EX_CLIENTEDGE) != 0, c.frame == 1);
+    EXPECT_EQ((sideStyle & WS_BORDER) != 0, c.frame == 2);
+  }
+}
+
 // A page whose template cannot be had returns the system's failure value:
 // the greeting then counts as accepted, the password page as cancelled.
 TEST_F(Pages, PagesThatCannotBeShownReportTheSystemsFailure) {

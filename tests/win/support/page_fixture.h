@@ -33,6 +33,35 @@ inline palisade::InstallState pageState() {
   return state;
 }
 
+// The runtime's manifest made active on this thread while the object lives:
+// windows then get the common controls of version 6, as in the runtime.
+class RuntimeControls {
+ public:
+  RuntimeControls() {
+    std::wstring runtime = runtimePath();
+    ACTCTXW request = {};
+    request.cbSize = sizeof request;
+    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    request.lpSource = runtime.c_str();
+    request.lpResourceName = MAKEINTRESOURCEW(1);
+    context_ = CreateActCtxW(&request);
+    if (context_ != INVALID_HANDLE_VALUE && !ActivateActCtx(context_, &cookie_)) cookie_ = 0;
+  }
+  ~RuntimeControls() {
+    if (cookie_) DeactivateActCtx(0, cookie_);
+    if (context_ != INVALID_HANDLE_VALUE) ReleaseActCtx(context_);
+  }
+  RuntimeControls(const RuntimeControls&) = delete;
+  RuntimeControls& operator=(const RuntimeControls&) = delete;
+  bool active() const { return cookie_ != 0; }
+
+ private:
+  HANDLE context_ = INVALID_HANDLE_VALUE;
+  ULONG_PTR cookie_ = 0;
+};
+
+// Pages shown as the runtime shows them: its templates and pictures, its
+// common controls.
 class PageTest : public testing::Test {
  protected:
   // Loaded once and kept: the pages keep their side and banner pictures
@@ -42,8 +71,10 @@ class PageTest : public testing::Test {
         LoadLibraryExW(runtimePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module, nullptr) << "cannot load palisade-setup.exe: " << GetLastError();
     palisade::useResourceModule(module);
+    ASSERT_TRUE(controls_.active()) << "the runtime's manifest cannot be activated: " << GetLastError();
   }
   void TearDown() override { palisade::useResourceModule(nullptr); }
+  RuntimeControls controls_;
   palisade::InstallState state_ = pageState();
 };
 
