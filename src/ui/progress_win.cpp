@@ -4,22 +4,16 @@
 #include "lib/fatal.h"
 #include "payload/language_table.h"
 #include "state/install_state.h"
+#include "ui/dialog_host.h"
+#include "ui/dialog_ids.h"
 #include "ui/message_box.h"
 #include "ui/messages.h"
 #include "ui/progress.h"
 
 namespace palisade {
 
-namespace {
-constexpr int kStatusLine = 1011;
-}
-
 void showStatus(InstallState& state, const String& text) {
-  if (state.progressDialog) {
-    std::u16string wide = cp1252ToUtf16(text);
-    SetDlgItemTextW(static_cast<HWND>(state.progressDialog), kStatusLine,
-                    reinterpret_cast<const wchar_t*>(wide.c_str()));
-  }
+  if (state.progressDialog) setControlText(static_cast<HWND>(state.progressDialog), IDC_PAGE_STATUS, text);
   processMessages();
 }
 
