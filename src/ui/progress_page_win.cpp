@@ -117,6 +117,7 @@ INT_PTR CALLBACK summaryPageProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_COMMAND:
       if (LOWORD(wParam) == IDC_PAGE_GO_ON) {
         InstallState& state = pageState();
+        // Which box feeds which choice does not depend on the style.
         for (const SummaryBox& box : summaryBoxes(PageStyle::Plain, state))
           state.summaryChoices[box.choice] = IsDlgButtonChecked(dialog, box.id) == BST_CHECKED;
         EndDialog(dialog, 1);

@@ -2,7 +2,7 @@
 // (templates from the runtime's resources) and watched or driven by a person
 // on another thread: their texts in each style, the progress page's place on
 // the screen, its Cancel, the engine's status line and bar, and the summary's
-// check boxes with the choices they leave in the state.
+// check boxes with the choices they leave in the state_.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -26,6 +26,7 @@
 #include "ui/progress.h"
 #include "win/scenario.h"
 #include "win/support/page_driver.h"
+#include "win/support/page_fixture.h"
 #include "win/support/process.h"
 #include "win/uninstall_fixture.h"
 
@@ -34,38 +35,24 @@ using namespace testsupport;
 
 namespace {
 
-// Every language string is "Text <code>", so a text in the wrong place names
-// the code it came from.
-LanguageTable numberedTexts() {
-  LanguageTable table;
-  table.languages = {"English"};
-  for (int code = 0; code <= 104; ++code) table.strings.push_back({"Text " + std::to_string(code)});
-  return table;
-}
+std::string text(int code) { return pageText("en", code); }
 
-std::string text(int code) { return "Text " + std::to_string(code); }
-
-class PageTest : public testing::Test {
+// The progress page's tests: the page asked for by the setup data, under no
+// maximized background window unless a test makes one.
+class ProgressPage : public PageTest {
  protected:
   void SetUp() override {
-    module_ = LoadLibraryExW(runtimePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(module_, nullptr) << "cannot load palisade-setup.exe: " << GetLastError();
-    useResourceModule(module_);
-    state.setup.languages = numberedTexts();
-    state.setupFlags = maskOf(SetupFlag::ProgressPage);
-    state.setup.appearance.maximize = false;
+    PageTest::SetUp();
+    state_.setupFlags = maskOf(SetupFlag::ProgressPage);
+    state_.setup.appearance.maximize = false;
   }
   void TearDown() override {
-    closeProgressPage(state);
-    if (state.backgroundWindow) DestroyWindow(static_cast<HWND>(state.backgroundWindow));
-    state.backgroundWindow = nullptr;
+    closeProgressPage(state_);
+    if (state_.backgroundWindow) DestroyWindow(static_cast<HWND>(state_.backgroundWindow));
+    state_.backgroundWindow = nullptr;
     processMessages();
-    useResourceModule(nullptr);
-    if (module_) FreeLibrary(module_);
+    PageTest::TearDown();
   }
-
-  InstallState state;
-  HMODULE module_ = nullptr;
 };
 
 // A person at the screen while the engine runs: `look` runs on the person's
@@ -107,8 +94,6 @@ SIZE clientInDialogUnits(HWND page, int width, int height, SIZE& expected) {
 
 // ------------------------------------------------------------------ progress
 
-using ProgressPage = PageTest;
-
 TEST_F(ProgressPage, ShowsItsTextsInEachStyleInstallingAndUninstalling) {
   struct Case {
     const char* name;
@@ -124,14 +109,15 @@ TEST_F(ProgressPage, ShowsItsTextsInEachStyleInstallingAndUninstalling) {
   HICON icon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    state.setup.pageStyles.progress = c.style;
-    state.uninstallMode = c.uninstalling;
-    state.setupFlags = maskOf(SetupFlag::ProgressPage) | maskOf(SetupFlag::SmallIconOnDialogs);
-    state.smallIcon = icon;
-    openProgressPage(state);
-    ASSERT_NE(state.progressDialog, nullptr);
-    ASSERT_NE(state.progressBar, nullptr);
-    EXPECT_EQ(state.progressBar, GetDlgItem(static_cast<HWND>(state.progressDialog), IDC_PAGE_PROGRESS));
+    state_.setup.pageStyles.progress = c.style;
+    state_.uninstallMode = c.uninstalling;
+    state_.setupFlags = maskOf(SetupFlag::ProgressPage) | maskOf(SetupFlag::SmallIconOnDialogs);
+    state_.smallIcon = icon;
+    openProgressPage(state_);
+    ASSERT_NE(state_.progressDialog, nullptr);
+    ASSERT_NE(state_.progressBar, nullptr);
+    EXPECT_EQ(state_.progressBar, GetDlgItem(static_cast<HWND>(state_.progressDialog), IDC_PAGE_PROGRESS));
+    setProgress(state_, 35);  // for the picture
 
     std::map<int, std::string> texts;
     std::string caption;
@@ -168,20 +154,20 @@ TEST_F(ProgressPage, ShowsItsTextsInEachStyleInstallingAndUninstalling) {
     EXPECT_EQ(client.cy, expected.cy) << "not the template of this style";
     EXPECT_EQ(side, c.style == 1);
     EXPECT_EQ(banner, bannerStyle);
-    closeProgressPage(state);
-    EXPECT_EQ(state.progressDialog, nullptr);
-    EXPECT_EQ(state.progressBar, nullptr);
+    closeProgressPage(state_);
+    EXPECT_EQ(state_.progressDialog, nullptr);
+    EXPECT_EQ(state_.progressBar, nullptr);
   }
 }
 
 TEST_F(ProgressPage, OpensOnlyWhenTheSetupDataAsksForIt) {
-  state.setupFlags = maskOf(SetupFlag::SmallIconOnDialogs);
-  openProgressPage(state);
-  EXPECT_EQ(state.progressDialog, nullptr);
-  EXPECT_EQ(state.progressBar, nullptr);
+  state_.setupFlags = maskOf(SetupFlag::SmallIconOnDialogs);
+  openProgressPage(state_);
+  EXPECT_EQ(state_.progressDialog, nullptr);
+  EXPECT_EQ(state_.progressBar, nullptr);
   // The engine's calls go on without a page.
-  showStatus(state, "nothing to show it on");
-  setProgress(state, 50);
+  showStatus(state_, "nothing to show it on");
+  setProgress(state_, 50);
   for (HWND window : topLevelWindows(GetCurrentProcessId()))
     EXPECT_FALSE(className(window) == L"#32770" && hasControl(window, IDC_PAGE_STATUS)) << "a progress page opened";
 }
@@ -211,12 +197,12 @@ TEST_F(ProgressPage, IsPlacedByThePositionCodeInTheWorkAreaOrOnTheWholeScreen) {
   const RECT screen{0, 0, screenWidth, screenHeight};
 
   // Where a page lands without a position code: its axis must stay there.
-  state.setup.progressPositionCode = 0;
-  openProgressPage(state);
-  ASSERT_NE(state.progressDialog, nullptr);
+  state_.setup.progressPositionCode = 0;
+  openProgressPage(state_);
+  ASSERT_NE(state_.progressDialog, nullptr);
   RECT unplaced{};
-  GetWindowRect(static_cast<HWND>(state.progressDialog), &unplaced);
-  closeProgressPage(state);
+  GetWindowRect(static_cast<HWND>(state_.progressDialog), &unplaced);
+  closeProgressPage(state_);
 
   struct Case {
     const char* name;
@@ -247,13 +233,13 @@ TEST_F(ProgressPage, IsPlacedByThePositionCodeInTheWorkAreaOrOnTheWholeScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.background) {
-      state.setup.appearance.maximize = c.maximized;
-      createBackgroundWindow(state, nullptr, nullptr, false);
+      state_.setup.appearance.maximize = c.maximized;
+      createBackgroundWindow(state_, nullptr, nullptr, false);
       processMessagesFor(50);
     }
-    state.setup.progressPositionCode = c.code;
-    openProgressPage(state);
-    HWND page = static_cast<HWND>(state.progressDialog);
+    state_.setup.progressPositionCode = c.code;
+    openProgressPage(state_);
+    HWND page = static_cast<HWND>(state_.progressDialog);
     ASSERT_NE(page, nullptr);
     RECT placed{};
     GetWindowRect(page, &placed);
@@ -261,18 +247,18 @@ TEST_F(ProgressPage, IsPlacedByThePositionCodeInTheWorkAreaOrOnTheWholeScreen) {
     const POINT want = c.expected(c.maximized ? screen : area, width, height);
     EXPECT_EQ(placed.left, want.x);
     EXPECT_EQ(placed.top, want.y);
-    EXPECT_EQ(GetWindow(page, GW_OWNER), static_cast<HWND>(state.backgroundWindow));
-    closeProgressPage(state);
-    if (state.backgroundWindow) DestroyWindow(static_cast<HWND>(state.backgroundWindow));
-    state.backgroundWindow = nullptr;
+    EXPECT_EQ(GetWindow(page, GW_OWNER), static_cast<HWND>(state_.backgroundWindow));
+    closeProgressPage(state_);
+    if (state_.backgroundWindow) DestroyWindow(static_cast<HWND>(state_.backgroundWindow));
+    state_.backgroundWindow = nullptr;
     processMessages();
   }
 }
 
 TEST_F(ProgressPage, CancelAnsweredNoKeepsThePageAndTheRun) {
-  openProgressPage(state);
-  ASSERT_NE(state.progressDialog, nullptr);
-  HWND opened = static_cast<HWND>(state.progressDialog);
+  openProgressPage(state_);
+  ASSERT_NE(state_.progressDialog, nullptr);
+  HWND opened = static_cast<HWND>(state_.progressDialog);
   bool cancelEnabled = false, asked = false, pageStays = false, boxOwnedByPage = false;
   std::string question, caption;
   Watcher watcher([&](HWND page) {
@@ -298,11 +284,11 @@ TEST_F(ProgressPage, CancelAnsweredNoKeepsThePageAndTheRun) {
   EXPECT_TRUE(boxOwnedByPage);
   EXPECT_TRUE(pageStays);
   // The run goes on with its page: the engine still moves the bar.
-  EXPECT_EQ(state.progressDialog, opened);
-  ASSERT_NE(state.progressBar, nullptr);
-  setProgress(state, 70);
-  EXPECT_EQ(SendMessageW(static_cast<HWND>(state.progressBar), PBM_GETPOS, 0, 0), 70);
-  closeProgressPage(state);
+  EXPECT_EQ(state_.progressDialog, opened);
+  ASSERT_NE(state_.progressBar, nullptr);
+  setProgress(state_, 70);
+  EXPECT_EQ(SendMessageW(static_cast<HWND>(state_.progressBar), PBM_GETPOS, 0, 0), 70);
+  closeProgressPage(state_);
   // The answer Yes ends the process through abortInstallation; that path is
   // for the tests that run the installer as a process.
 }
@@ -316,11 +302,11 @@ TEST_F(ProgressPage, CancelIsDisabledWhenTheRunCannotBeCancelled) {
   const Case cases[] = {{"not cancellable", true, false}, {"uninstalling", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    state.setupFlags = maskOf(SetupFlag::ProgressPage);
-    if (c.notCancellable) state.setupFlags |= maskOf(SetupFlag::ProgressNotCancellable);
-    state.uninstallMode = c.uninstalling;
-    openProgressPage(state);
-    ASSERT_NE(state.progressDialog, nullptr);
+    state_.setupFlags = maskOf(SetupFlag::ProgressPage);
+    if (c.notCancellable) state_.setupFlags |= maskOf(SetupFlag::ProgressNotCancellable);
+    state_.uninstallMode = c.uninstalling;
+    openProgressPage(state_);
+    ASSERT_NE(state_.progressDialog, nullptr);
     bool cancelEnabled = true, asked = false;
     Watcher watcher([&](HWND page) {
       cancelEnabled = isEnabled(page, IDC_PAGE_CANCEL);
@@ -335,22 +321,22 @@ TEST_F(ProgressPage, CancelIsDisabledWhenTheRunCannotBeCancelled) {
     ASSERT_TRUE(watcher.found());
     EXPECT_FALSE(cancelEnabled);
     EXPECT_FALSE(asked) << "a click on the disabled Cancel asked the question";
-    EXPECT_NE(state.progressDialog, nullptr);
-    closeProgressPage(state);
+    EXPECT_NE(state_.progressDialog, nullptr);
+    closeProgressPage(state_);
   }
 }
 
 TEST_F(ProgressPage, EngineReachesTheStatusLineAndTheBarAndTheSessionCannotEnd) {
-  state.setup.pageStyles.progress = 2;
-  openProgressPage(state);
-  ASSERT_NE(state.progressDialog, nullptr);
-  setStatus(state, TextCode::StatusReadingArchive);
-  const std::string first = controlText1252(static_cast<HWND>(state.progressDialog), IDC_PAGE_STATUS);
+  state_.setup.pageStyles.progress = 2;
+  openProgressPage(state_);
+  ASSERT_NE(state_.progressDialog, nullptr);
+  setStatus(state_, TextCode::StatusReadingArchive);
+  const std::string first = controlText1252(static_cast<HWND>(state_.progressDialog), IDC_PAGE_STATUS);
   EXPECT_EQ(first, text(29));
-  EXPECT_NE(state.lastStatusTime, 0u);
+  EXPECT_NE(state_.lastStatusTime, 0u);
   // A status in the installer's code page: "café" with the 1252 byte E9.
-  showStatus(state, "Copying caf\xe9.txt");
-  setProgress(state, 40);
+  showStatus(state_, "Copying caf\xe9.txt");
+  setProgress(state_, 40);
 
   std::string status;
   LRESULT position = -1;
@@ -371,12 +357,12 @@ TEST_F(ProgressPage, EngineReachesTheStatusLineAndTheBarAndTheSessionCannotEnd) 
 
   // The orderly exit destroys the page without closeProgressPage: the bar is
   // forgotten with it, and the engine's calls find nothing to move.
-  HWND page = static_cast<HWND>(state.progressDialog);
+  HWND page = static_cast<HWND>(state_.progressDialog);
   DestroyWindow(page);
-  state.progressDialog = nullptr;
-  EXPECT_EQ(state.progressBar, nullptr);
-  setProgress(state, 60);
-  showStatus(state, "after the page");
+  state_.progressDialog = nullptr;
+  EXPECT_EQ(state_.progressBar, nullptr);
+  setProgress(state_, 60);
+  showStatus(state_, "after the page");
 }
 
 // ------------------------------------------------------------------ in a run
@@ -500,7 +486,7 @@ source = "two.dat"
 
 // ------------------------------------------------------------------ summary
 
-using SummaryPage = PageTest;
+class SummaryPage : public PageTest {};
 
 // What the person saw of one check box.
 struct BoxSeen {
@@ -587,16 +573,15 @@ TEST_F(SummaryPage, LaysOutTheBoxesThatApplyInEachStyle) {
                                       {IDC_SUMMARY_DOCUMENT2, 87}, {IDC_SUMMARY_LOG, 85}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    state.setup = SetupData();
-    state.setup.languages = numberedTexts();
-    state.setup.pageStyles.summary = c.style;
-    state.setupFlags = 0;
-    state.setupOptions = c.options;
-    if (c.program) state.setup.programToLaunch = "app.exe";
-    if (c.document) state.setup.documentToOpen = "read.txt";
-    if (c.second) state.setup.secondDocumentToOpen = "news.txt";
-    if (c.log) state.setupFlags |= maskOf(SetupFlag::SummaryOffersLog);
-    const SummarySeen seen = runSummary(state, pressOk, std::string("summary-page-") + c.picture);
+    state_ = testsupport::pageState();
+    state_.setup.pageStyles.summary = c.style;
+    state_.setupFlags = 0;
+    state_.setupOptions = c.options;
+    if (c.program) state_.setup.programToLaunch = "app.exe";
+    if (c.document) state_.setup.documentToOpen = "read.txt";
+    if (c.second) state_.setup.secondDocumentToOpen = "news.txt";
+    if (c.log) state_.setupFlags |= maskOf(SetupFlag::SummaryOffersLog);
+    const SummarySeen seen = runSummary(state_, pressOk, std::string("summary-page-") + c.picture);
     ASSERT_TRUE(seen.found) << "no summary page appeared";
 
     EXPECT_EQ(seen.caption, text(c.style == 2 ? 65 : 43));
@@ -632,14 +617,14 @@ TEST_F(SummaryPage, OkRecordsTheTicksInTheirChoices) {
   };
   const Case cases[] = {{IDC_SUMMARY_DOCUMENT, 0}, {IDC_SUMMARY_PROGRAM, 1}, {IDC_SUMMARY_LOG, 2},
                         {IDC_SUMMARY_DOCUMENT2, 3}};
-  offerAll(state);
-  state.setupOptions = kAllChecked;
-  state.setup.pageStyles.summary = 1;
+  offerAll(state_);
+  state_.setupOptions = kAllChecked;
+  state_.setup.pageStyles.summary = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE("keeping " + std::to_string(c.keep));
-    for (int i = 0; i < 4; ++i) state.summaryChoices[i] = i != c.choice;  // the opposite of the answer
+    for (int i = 0; i < 4; ++i) state_.summaryChoices[i] = i != c.choice;  // the opposite of the answer
     std::map<int, bool> before;
-    const SummarySeen seen = runSummary(state, [&](HWND page) {
+    const SummarySeen seen = runSummary(state_, [&](HWND page) {
       // A person clicks every box whose state is not the one wanted.
       for (int id : kBoxes)
         if (isChecked(page, id) != (id == c.keep)) SendMessageW(GetDlgItem(page, id), BM_CLICK, 0, 0);
@@ -648,34 +633,34 @@ TEST_F(SummaryPage, OkRecordsTheTicksInTheirChoices) {
     });
     ASSERT_TRUE(seen.found);
     for (int id : kBoxes) ASSERT_EQ(before[id], id == c.keep) << "the click on " << id << " did not take";
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(state.summaryChoices[i], i == c.choice) << "choice " << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(state_.summaryChoices[i], i == c.choice) << "choice " << i;
   }
 }
 
 TEST_F(SummaryPage, ClosingTheWindowClearsEveryChoice) {
-  offerAll(state);
-  state.setupOptions = kAllChecked;
-  state.setup.pageStyles.summary = 2;
-  for (bool& choice : state.summaryChoices) choice = true;
+  offerAll(state_);
+  state_.setupOptions = kAllChecked;
+  state_.setup.pageStyles.summary = 2;
+  for (bool& choice : state_.summaryChoices) choice = true;
   bool ticked = false;
-  const SummarySeen seen = runSummary(state, [&](HWND page) {
+  const SummarySeen seen = runSummary(state_, [&](HWND page) {
     SendMessageW(GetDlgItem(page, IDC_SUMMARY_LOG), BM_CLICK, 0, 0);
     ticked = isChecked(page, IDC_SUMMARY_PROGRAM) && isChecked(page, IDC_SUMMARY_LOG);
     PostMessageW(page, WM_CLOSE, 0, 0);
   });
   ASSERT_TRUE(seen.found);
   EXPECT_TRUE(ticked) << "the boxes were not ticked when the page was closed";
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(state.summaryChoices[i]) << "choice " << i;
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(state_.summaryChoices[i]) << "choice " << i;
 }
 
 TEST_F(SummaryPage, APageThatCannotBeShownCountsAsClosed) {
-  offerAll(state);
-  state.setupOptions = kAllChecked;
-  for (bool& choice : state.summaryChoices) choice = true;
+  offerAll(state_);
+  state_.setupOptions = kAllChecked;
+  for (bool& choice : state_.summaryChoices) choice = true;
   // The test program has no page templates of its own.
   useResourceModule(GetModuleHandleW(nullptr));
-  showSummaryPage(state);
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(state.summaryChoices[i]) << "choice " << i;
+  showSummaryPage(state_);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(state_.summaryChoices[i]) << "choice " << i;
 }
 
 }  // namespace
