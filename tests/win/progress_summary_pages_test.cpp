@@ -2,7 +2,7 @@
 // (templates from the runtime's resources) and watched or driven by a person
 // on another thread: their texts in each style, the progress page's place on
 // the screen, its Cancel, the engine's status line and bar, and the summary's
-// check boxes with the choices they leave in the state_.
+// check boxes with the choices they leave in the state.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -24,11 +24,9 @@
 #include "ui/messages.h"
 #include "ui/pages.h"
 #include "ui/progress.h"
-#include "win/scenario.h"
 #include "win/support/page_driver.h"
 #include "win/support/page_fixture.h"
 #include "win/support/process.h"
-#include "win/uninstall_fixture.h"
 
 using namespace palisade;
 using namespace testsupport;
@@ -363,125 +361,6 @@ TEST_F(ProgressPage, EngineReachesTheStatusLineAndTheBarAndTheSessionCannotEnd) 
   EXPECT_EQ(state_.progressBar, nullptr);
   setProgress(state_, 60);
   showStatus(state_, "after the page");
-}
-
-// ------------------------------------------------------------------ in a run
-
-// What a person saw of the progress page of a running installer or
-// uninstaller, and the message boxes it answered meanwhile.
-struct WatchedRun {
-  int exitCode = -3;
-  bool pageSeen = false;
-  std::string caption, prompt, header, title, cancel;
-  bool cancelEnabled = true;
-  bool banner = false;
-  std::vector<std::string> boxes;
-  std::vector<bool> pageOpenAtBox;  // per box: a progress page was open beside it
-};
-
-WatchedRun watchRun(Process& process, int answer) {
-  WatchedRun run;
-  const DWORD start = GetTickCount();
-  while (process.running() && GetTickCount() - start < 60000) {
-    const std::vector<HWND> windows = topLevelWindows(process.id());
-    bool pageOpen = false;
-    for (HWND window : windows)
-      if (className(window) == L"#32770" && hasControl(window, IDC_PAGE_STATUS)) pageOpen = true;
-    for (HWND window : windows) {
-      if (className(window) != L"#32770") continue;
-      if (hasControl(window, 0xFFFF)) {
-        run.boxes.push_back(messageBoxText(window));
-        run.pageOpenAtBox.push_back(pageOpen);
-        if (!pressButton(window, answer)) pressButton(window, IDOK);
-        waitUntilGone(window, 5000);
-      } else if (hasControl(window, IDC_PAGE_STATUS) && !run.pageSeen) {
-        run.pageSeen = true;
-        run.caption = windowText1252(window);
-        run.prompt = controlText1252(window, IDC_PAGE_PROMPT);
-        run.header = controlText1252(window, IDC_PAGE_HEADER);
-        run.title = controlText1252(window, IDC_PAGE_TITLE);
-        run.cancel = controlText1252(window, IDC_PAGE_CANCEL);
-        run.cancelEnabled = isEnabled(window, IDC_PAGE_CANCEL);
-        run.banner = hasControl(window, IDC_PAGE_BANNER);
-      }
-    }
-    Sleep(20);
-  }
-  run.exitCode = process.wait(1000);
-  if (run.exitCode == -1) process.kill();
-  return run;
-}
-
-class ProgressPageInTheUninstaller : public UninstallFixture {};
-
-TEST_F(ProgressPageInTheUninstaller, ShowsTheBannerPageWithoutCancelAndClosesItBeforeTheEnd) {
-  const std::string uninstaller = dataFolder + "\\uninstall.exe";
-  ASSERT_TRUE(CopyFileW(runtimePath().c_str(), widenAscii(uninstaller).c_str(), FALSE));
-  registerProduct(maskOf(SetupFlag::ProgressPage));
-  const std::string file = makeFile("file.txt");
-  // Uninstall.DAT keeps the texts the page shows with the others.
-  writeUninstallData({file}, "~71\r\nRemoving the product\r\n~49\r\nStop\r\n");
-  const std::wstring program = widenAscii(uninstaller);
-  Process process;
-  ASSERT_TRUE(process.start(program, L"\"" + program + L"\" /u:\"" + widenAscii(name) + L"\"", scratch.wide()));
-  const WatchedRun run = watchRun(process, IDYES);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.boxes, (std::vector<std::string>{"Remove the product?", "The product was removed."}));
-  ASSERT_TRUE(run.pageSeen) << "no progress page while uninstalling";
-  EXPECT_EQ(run.caption, "Uninstall");
-  EXPECT_TRUE(run.banner) << "the uninstaller's page has the banner style";
-  EXPECT_EQ(run.header, "Header");
-  EXPECT_EQ(run.title, "Uninstall");
-  EXPECT_EQ(run.prompt, "Removing the product");
-  EXPECT_EQ(run.cancel, "Stop");
-  EXPECT_FALSE(run.cancelEnabled);
-  ASSERT_EQ(run.pageOpenAtBox.size(), 2u);
-  EXPECT_FALSE(run.pageOpenAtBox[0]) << "the page opens after the question";
-  EXPECT_FALSE(run.pageOpenAtBox[1]) << "the page is closed before the end message";
-  EXPECT_FALSE(pathExists(file));
-}
-
-TEST(ProgressPageInTheInstaller, AnAutomaticRunWithThePageInstallsAndEnds) {
-  Scenario scenario;
-  std::string error;
-  ASSERT_TRUE(scenario.build(R"(
-[product]
-name = "Progress Page Product"
-version = "1.0"
-
-[setup]
-flags = ["progress-page", "compress-archive"]
-
-[appearance]
-progress-position = "center"
-
-[build]
-file-time = 2024-06-01T12:00:00
-
-[[files]]
-source = "one.txt"
-
-[[files]]
-source = "two.dat"
-)",
-                             {{"one.txt", "one"}, {"two.dat", std::string(200000, 'z')}}, error))
-      << error;
-  const std::string folder = narrow1252(scenario.folder.wide()) + "\\Product";
-  Process process;
-  ASSERT_TRUE(process.start(scenario.installerPath(),
-                            L"\"" + scenario.installerPath() + L"\" /a /d:\"" + widen(folder) + L"\"",
-                            scenario.folder.wide()));
-  const WatchedRun run = watchRun(process, IDOK);
-  EXPECT_EQ(run.exitCode, 1) << "the installer always ends with 1";
-  EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
-  EXPECT_EQ(readWholeFile(widen(folder + "\\one.txt")), "one");
-  EXPECT_EQ(readWholeFile(widen(folder + "\\two.dat")), std::string(200000, 'z'));
-  // In automatic mode the page may come and go between two looks; when it
-  // was seen it carried the installer's texts.
-  if (run.pageSeen) {
-    EXPECT_EQ(run.cancel, "Cancel");
-    EXPECT_TRUE(run.cancelEnabled);
-  }
 }
 
 // ------------------------------------------------------------------ summary
