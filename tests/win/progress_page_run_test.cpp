@@ -1,10 +1,12 @@
 // The progress page in whole runs, as a person sees it on the screen: the
 // uninstaller's page in the banner style without Cancel, gone before the end
-// message, and an automatic installation that opens the page and ends well.
+// message, an automatic installation that opens the page and ends well, and
+// an installation stopped by its Cancel.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,9 @@ struct WatchedRun {
   std::vector<bool> pageOpenAtBox;  // per box: a progress page was open beside it
 };
 
-WatchedRun watchRun(Process& process, int answer) {
+// Answers each message box with `answer` (OK when it has no such button);
+// `onPage` acts once on the progress page when it is first seen.
+WatchedRun watchRun(Process& process, int answer, const std::function<void(HWND)>& onPage = nullptr) {
   WatchedRun run;
   const DWORD start = GetTickCount();
   while (process.running() && GetTickCount() - start < 60000) {
@@ -56,6 +60,7 @@ WatchedRun watchRun(Process& process, int answer) {
         run.cancel = controlText1252(window, IDC_PAGE_CANCEL);
         run.cancelEnabled = isEnabled(window, IDC_PAGE_CANCEL);
         run.banner = hasControl(window, IDC_PAGE_BANNER);
+        if (onPage) onPage(window);
       }
     }
     Sleep(20);
@@ -135,6 +140,44 @@ source = "two.dat"
     EXPECT_EQ(run.cancel, "Cancel");
     EXPECT_TRUE(run.cancelEnabled);
   }
+}
+
+TEST(ProgressPageInTheInstaller, CancelAnsweredYesStopsTheInstallation) {
+  Scenario scenario;
+  std::string error;
+  // Each stage's status stays five seconds: time for a person to press Cancel.
+  ASSERT_TRUE(scenario.build(R"(
+[product]
+name = "Progress Cancel Product"
+version = "1.0"
+
+[setup]
+flags = ["progress-page", "no-greeting-page", "compress-archive"]
+status-pause = 5000
+
+[build]
+file-time = 2024-06-01T12:00:00
+
+[[files]]
+source = "one.txt"
+)",
+                             {{"one.txt", "one"}}, error))
+      << error;
+  const std::string folder = narrow1252(scenario.folder.wide()) + "\\Product";
+  Process process;
+  ASSERT_TRUE(process.start(scenario.installerPath(),
+                            L"\"" + scenario.installerPath() + L"\" /d:\"" + widen(folder) + L"\"",
+                            scenario.folder.wide()));
+  bool pressed = false;
+  const WatchedRun run = watchRun(process, IDYES, [&](HWND page) { pressed = pressButton(page, IDC_PAGE_CANCEL); });
+  ASSERT_TRUE(run.pageSeen) << "no progress page";
+  EXPECT_TRUE(run.cancelEnabled);
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(run.boxes, (std::vector<std::string>{"Do you want to stop the installation of Progress Cancel Product?",
+                                                  "The installation of Progress Cancel Product was cancelled."}));
+  ASSERT_EQ(run.pageOpenAtBox.size(), 2u);
+  EXPECT_TRUE(run.pageOpenAtBox[0]) << "the question comes over the page";
+  EXPECT_EQ(run.exitCode, 1);
 }
 
 }  // namespace
