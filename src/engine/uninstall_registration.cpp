@@ -89,16 +89,6 @@ bool versionNumbers(std::string_view version, int32_t& major, int32_t& minor) {
   return true;
 }
 
-int64_t requiredSpace(const std::vector<int32_t>& fileSizes, int64_t clusterSize, int64_t uninstallerSize,
-                      int64_t extraSpace) {
-  int64_t total = uninstallerSize + extraSpace;
-  for (int32_t size : fileSizes) {
-    if (size <= 0) continue;
-    total += clusterSize > 0 ? (int64_t(size) + clusterSize - 1) / clusterSize * clusterSize : size;
-  }
-  return total;
-}
-
 std::vector<UninstallValue> uninstallEntryValues(InstallState& state, const UninstallEntryFacts& facts,
                                                  const TextExpansion& expand) {
   const SetupData& setup = state.setup;

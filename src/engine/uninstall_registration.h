@@ -36,11 +36,6 @@ String uninstallerArguments(std::string_view keyName);
 // non-digit. False (nothing set) for a version without a dot.
 bool versionNumbers(std::string_view version, int32_t& major, int32_t& minor);
 
-// The space an installation needs on a drive: the uninstaller, each file
-// rounded up to whole clusters, and the extra space of the setup data.
-int64_t requiredSpace(const std::vector<int32_t>& fileSizes, int64_t clusterSize, int64_t uninstallerSize,
-                      int64_t extraSpace);
-
 // One value of the product's entry.
 struct UninstallValue {
   enum class Kind {
@@ -62,7 +57,7 @@ struct UninstallValue {
 
 // What the entry needs besides the state.
 struct UninstallEntryFacts {
-  int64_t installationBytes = 0;  // requiredSpace() on the installation drive
+  int64_t installationBytes = 0;  // requiredSpace() on the installation drive (ui/folder_page_rules.h)
   DateTime installTime;       // local time
 };
 

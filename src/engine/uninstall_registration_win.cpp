@@ -14,12 +14,12 @@
 #include "lib/system_functions_win.h"
 #include "reboot/pending.h"
 #include "state/install_state.h"
+#include "ui/folder_page_rules.h"
 
 namespace palisade {
 
 namespace {
 
-constexpr int64_t kUnknownClusterSize = 4096;
 constexpr WORD kIconLanguage = 1033;
 
 using BeginUpdateResourceWFn = HANDLE(WINAPI*)(LPCWSTR, BOOL);
@@ -90,9 +90,7 @@ void copyInstaller(InstallState& state, const String& path) {
 
 int64_t installationBytes(const InstallState& state) {
   const char drive = driveOf(state.installationFolder);
-  int64_t cluster = drive ? clusterSize(drive) : -1;
-  if (cluster <= 0) cluster = kUnknownClusterSize;
-  return requiredSpace(state.fileSizes, cluster, state.uninstallerSize, state.setup.extraSpace);
+  return requiredSpace(state, drive ? clusterSize(drive) : -1);
 }
 
 bool writeValue(RegistryKey& key, const String& name, const UninstallValue& value) {

@@ -198,12 +198,6 @@ TEST(UninstallRegistration, VersionNumbers) {
   }
 }
 
-TEST(UninstallRegistration, RequiredSpaceRoundsFilesToClusters) {
-  EXPECT_EQ(requiredSpace({1, 4096, 4097, 0}, 4096, 100000, 5), 4096 + 4096 + 8192 + 100000 + 5);
-  EXPECT_EQ(requiredSpace({}, 512, 0, 0), 0);
-  EXPECT_EQ(requiredSpace({1000, 1000}, 512, 0, -100), 2048 - 100);
-}
-
 String le16(int v) { return String{char(v & 0xFF), char(v >> 8)}; }
 String le32(uint32_t v) { return le16(int(v & 0xFFFF)) + le16(int(v >> 16)); }
 
