@@ -71,3 +71,30 @@ stop_wine_server() { # log-file
   "$server" -k >>"$1" 2>&1 || true
   "$server" -w >>"$1" 2>&1 || true
 }
+
+# A drive of 1 MB whose file system has room for one more folder and no
+# file, mapped as drive S: of the prefix: the destination page meets a real
+# drive with too little space, and a folder that takes no file. It is a tmpfs
+# of four inodes: its root, the volume's label and serial number (which Wine
+# reads from these files when the file system has none of its own) and one
+# folder. Mounting needs the right to mount; where it is missing nothing is
+# mapped and PALISADE_SMALL_DRIVE stays unset (the tests that need the drive
+# skip). Each call gives a fresh, empty drive; map it before the prefix
+# starts, or Wine's mount manager does not know it.
+mount_small_drive() { # mount-point
+  local point="$1"
+  unmount_small_drive "$point"
+  unset PALISADE_SMALL_DRIVE
+  mkdir -p "$point"
+  mount -t tmpfs -o size=1m,nr_inodes=4,mode=0777 palisade-small "$point" 2>/dev/null || return 0
+  printf 'PALISADE' >"$point/.windows-label"
+  printf '5a11d15c' >"$point/.windows-serial"
+  mkdir -p "$WINEPREFIX/dosdevices"
+  ln -sfn "$point" "$WINEPREFIX/dosdevices/s:"
+  export PALISADE_SMALL_DRIVE=S
+}
+
+unmount_small_drive() { # mount-point
+  rm -f "$WINEPREFIX/dosdevices/s:"
+  if mountpoint -q "$1" 2>/dev/null; then umount "$1" || true; fi
+}

@@ -142,8 +142,8 @@ bool acceptDestination(InstallState& state, const String& folder) {
       return false;
     case DestinationCheck::LowSpace: {
       const String caption = text(state, TextCode::QuestionCaption);
-      const String question = fillMessage(text(state, TextCode::NotEnoughSpace),
-                                          {sizeText(required), letter, sizeText(std::max<int64_t>(facts.freeBytes, 0))});
+      const String free = sizeText(std::max<int64_t>(facts.freeBytes, 0));
+      const String question = fillMessage(text(state, TextCode::NotEnoughSpace), {sizeText(required), letter, free});
       if (!askYesNo(state, question, &caption)) return false;
       break;
     }
@@ -165,9 +165,12 @@ bool acceptDestination(InstallState& state, const String& folder) {
     return false;
   }
   // A folder the installer cannot write into is no use: try a file there.
+  // (Wine names a file it could not make as if it had made it: the file
+  // must be there.)
   const std::u16string wideFolder = toWidePath(folder);
   wchar_t testFile[MAX_PATH + 1] = {};
-  if (!GetTempFileNameW(wideChars(wideFolder), L"QRT", 0, testFile)) {
+  if (!GetTempFileNameW(wideChars(wideFolder), L"QRT", 0, testFile) ||
+      GetFileAttributesW(testFile) == INVALID_FILE_ATTRIBUTES) {
     errorBox(state, fillMessage(text(state, TextCode::DestinationNotWritable), {folder}));
     return false;
   }
