@@ -1,10 +1,12 @@
 #include "app/installer.h"
 
+#include "engine/folders.h"
 #include "engine/folders_install.h"
 #include "engine/install_sequence.h"
 #include "lib/file.h"
 #include "payload/payload.h"
 #include "ui/background_window.h"
+#include "ui/folder_pages.h"
 #include "wizard/wizard.h"
 
 namespace palisade {
@@ -21,6 +23,8 @@ void runInstaller(InstallState& state, File& ownFile) {
     resolveSetupFolder(state, folder, defaulted);
   };
   readInstallerPayload(state, ownFile, std::move(hooks));
+  // The destination page refuses the Program Files folder of the folder rules.
+  setProgramFilesLookup(programsDir);
   runWizard(state);
   runInstallation(state, ownFile);
 }

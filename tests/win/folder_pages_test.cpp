@@ -143,9 +143,29 @@ char missingDriveLetter() {
 
 const char* styleName(int style) { return style == 0 ? "plain" : style == 1 ? "picture" : "banner"; }
 
+// Whether putting a text into an edit control faults in this process's
+// kind of process: asked once of a child (win_tests.exe --edit-text-probe).
+bool editTextFaults() {
+  static const bool faults = [] {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::printf("note: asking a child whether an edit control faults here; a fault report that follows is "
+                "the child's\n");
+    std::fflush(stdout);
+    testsupport::Process probe;
+    if (!probe.start(self, L"\"" + std::wstring(self) + L"\" --edit-text-probe")) return false;
+    return probe.wait(30000) != 0;
+  }();
+  return faults;
+}
+
 class FolderPage : public testing::Test {
  protected:
   void SetUp() override {
+    if (editTextFaults())
+      GTEST_SKIP() << "an edit control faults when given a text in this process (Wine's 32-bit edit control "
+                      "under WoW64 measures the text through a broken uniscribe); every folder page shows its "
+                      "folder in an edit";
     module_ = LoadLibraryExW(testsupport::runtimePath().c_str(), nullptr,
                              LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module_, nullptr) << "cannot load palisade-setup.exe: " << GetLastError();
@@ -555,7 +575,7 @@ TEST_F(FolderPage, DestinationBrowserStartsAtTheTypedFolderAndGivesTheChosenOne)
   InstallState state = pageState(0);
   state.installationFolder = scratch.path();
   BrowserReading browser;
-  std::string afterBrowse, focus;
+  std::string afterBrowse, focus, afterCancel;
   Person person([&] {
     HWND page = waitForPage(IDC_PAGE_FOLDER);
     if (!page) return;
@@ -567,6 +587,14 @@ TEST_F(FolderPage, DestinationBrowserStartsAtTheTypedFolderAndGivesTheChosenOne)
     gui.cbSize = sizeof gui;
     GetGUIThreadInfo(GetWindowThreadProcessId(page, nullptr), &gui);
     focus = gui.hwndFocus == GetDlgItem(page, IDC_PAGE_FOLDER) ? "edit" : "elsewhere";
+    // A browser that is cancelled leaves the edit alone.
+    pressButton(page, IDC_PAGE_BROWSE);
+    HWND again = waitForPage(palisade::kBrowserTreeId);
+    if (again) {
+      pressButton(again, IDCANCEL);
+      waitUntilGone(again);
+    }
+    afterCancel = controlText1252(page, IDC_PAGE_FOLDER);
     pressButton(page, IDC_PAGE_CANCEL);
   });
   // Cancelled after the browse: the loop reports it and keeps nothing.
@@ -579,6 +607,7 @@ TEST_F(FolderPage, DestinationBrowserStartsAtTheTypedFolderAndGivesTheChosenOne)
   EXPECT_TRUE(browser.picked);
   EXPECT_TRUE(palisade::equalsIgnoreCase(afterBrowse, scratch.path("Inner"))) << afterBrowse;
   EXPECT_EQ(focus, "edit");
+  EXPECT_EQ(afterCancel, afterBrowse);
   EXPECT_EQ(state.installationFolder, scratch.path());
 }
 
