@@ -28,6 +28,7 @@
 #include "ui/pages.h"
 #include "win/scratch_folder.h"
 #include "win/support/page_driver.h"
+#include "win/support/page_fixture.h"
 #include "win/support/process.h"
 
 namespace {
@@ -80,7 +81,7 @@ std::map<int, String> pageTexts() {
   };
 }
 
-InstallState pageState(int style) {
+InstallState folderPageState(int style) {
   InstallState state;
   state.productName = "Acme Editor";
   palisade::LanguageTable& table = state.setup.languages;
@@ -143,15 +144,15 @@ char missingDriveLetter() {
 
 const char* styleName(int style) { return style == 0 ? "plain" : style == 1 ? "picture" : "banner"; }
 
-// Whether putting a text into an edit control faults in this process's
-// kind of process: asked once of a child (win_tests.exe --edit-text-probe).
+// Whether putting a text into an edit control faults in this kind of
+// process: asked once of a child (win_tests.exe --edit-text-probe).
 bool editTextFaults() {
   static const bool faults = [] {
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::printf("note: asking a child whether an edit control faults here; a fault report that follows is "
                 "the child's\n");
     std::fflush(stdout);
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
     testsupport::Process probe;
     if (!probe.start(self, L"\"" + std::wstring(self) + L"\" --edit-text-probe")) return false;
     return probe.wait(30000) != 0;
@@ -159,28 +160,25 @@ bool editTextFaults() {
   return faults;
 }
 
-class FolderPage : public testing::Test {
+// The runtime's templates, pictures and common controls (the page fixture),
+// with the Program Files folder of the folder rules as start-up gives it,
+// and the system's drives unless a test gives others.
+class FolderPage : public testsupport::PageTest {
  protected:
   void SetUp() override {
     if (editTextFaults())
       GTEST_SKIP() << "an edit control faults when given a text in this process (Wine's 32-bit edit control "
-                      "under WoW64 measures the text through a broken uniscribe); every folder page shows its "
-                      "folder in an edit";
-    module_ = LoadLibraryExW(testsupport::runtimePath().c_str(), nullptr,
-                             LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(module_, nullptr) << "cannot load palisade-setup.exe: " << GetLastError();
-    palisade::useResourceModule(module_);
-    // As start-up does: the folder rules' Program Files folder.
+                      "under WoW64 measures its text through Wine's broken 32-bit script code); every folder "
+                      "page shows its folder in an edit";
+    testsupport::PageTest::SetUp();
     palisade::setProgramFilesLookup(palisade::programsDir);
     palisade::setDriveFactsQuery(nullptr);
   }
   void TearDown() override {
     palisade::setDriveFactsQuery(nullptr);
     palisade::setProgramFilesLookup(nullptr);
-    palisade::useResourceModule(nullptr);
-    if (module_) FreeLibrary(module_);
+    testsupport::PageTest::TearDown();
   }
-  HMODULE module_ = nullptr;
 };
 
 // What a person reads on a folder page.
@@ -227,7 +225,7 @@ TEST_F(FolderPage, DestinationShowsItsTextsAndSpaceInEachStyle) {
   testsupport::ScratchFolder scratch;
   for (int style : {0, 1, 2}) {
     SCOPED_TRACE(styleName(style));
-    InstallState state = pageState(style);
+    InstallState state = folderPageState(style);
     // With the start-menu page to come the button says Next; else Install.
     if (style != 1) setFlag(state, SetupFlag::StartMenuPage);
     state.installationFolder = "S:\\Acme";
@@ -315,7 +313,7 @@ TEST_F(FolderPage, DestinationLoopRefusesEachBadFolderWithItsMessage) {
   const String blocked = scratch.path("in the way") + "\\App";
   const String accepted = scratch.path("Accepted");
 
-  InstallState state = pageState(2);
+  InstallState state = folderPageState(2);
   state.installationFolder = scratch.path("Start");
   std::vector<std::string> seen;
   std::string blockedSeen;
@@ -362,7 +360,7 @@ TEST_F(FolderPage, DestinationConfirmationTellsWhetherTheFolderExists) {
   testsupport::ScratchFolder scratch;
   const String existing = scratch.path();
   const String fresh = scratch.path("Fresh");
-  InstallState state = pageState(0);
+  InstallState state = folderPageState(0);
   setFlag(state, SetupFlag::ConfirmDestination);
   state.installationFolder = existing;
   std::vector<std::string> seen;
@@ -399,7 +397,7 @@ TEST_F(FolderPage, DestinationAsksWhenTheDriveHasTooLittleSpace) {
   palisade::setDriveFactsQuery(tightDriveC);
   testsupport::ScratchFolder scratch;
   const String folder = scratch.path("Tight");
-  InstallState state = pageState(1);
+  InstallState state = folderPageState(1);
   state.installationFolder = folder;
   std::vector<std::string> seen;
   Person person([&] {
@@ -441,7 +439,7 @@ TEST_F(FolderPage, DestinationOnASmallDriveAsksForTheSpaceAndTriesAFileThere) {
   const String freeText = palisade::sizeText(static_cast<int64_t>(available.QuadPart));
   testsupport::ScratchFolder scratch;
   const String roomy = scratch.path("Roomy");
-  InstallState state = pageState(2);
+  InstallState state = folderPageState(2);
   state.fileSizes = {2000000};
   state.installationFolder = folder;
   PageReading first;
@@ -482,7 +480,7 @@ TEST_F(FolderPage, DestinationOnASmallDriveAsksForTheSpaceAndTriesAFileThere) {
 // network drives come through the pages' drive query.
 TEST_F(FolderPage, DestinationRefusesDrivesItMayNotUse) {
   palisade::setDriveFactsQuery(fakeDrive);
-  InstallState state = pageState(0);
+  InstallState state = folderPageState(0);
   setFlag(state, SetupFlag::NoNetworkDestination);
   setFlag(state, SetupFlag::NoRemovableDestination);
   state.installationFolder = "R:\\App";
@@ -572,7 +570,7 @@ BrowserReading pickInBrowser(const std::vector<std::wstring>& names, bool fromRo
 TEST_F(FolderPage, DestinationBrowserStartsAtTheTypedFolderAndGivesTheChosenOne) {
   testsupport::ScratchFolder scratch;
   ASSERT_TRUE(CreateDirectoryW((scratch.wide() + L"\\Inner").c_str(), nullptr));
-  InstallState state = pageState(0);
+  InstallState state = folderPageState(0);
   state.installationFolder = scratch.path();
   BrowserReading browser;
   std::string afterBrowse, focus, afterCancel;
@@ -616,7 +614,7 @@ TEST_F(FolderPage, DestinationBrowserStartsAtTheTypedFolderAndGivesTheChosenOne)
 TEST_F(FolderPage, StartMenuShowsItsTextsAndEnablesGoOnByTheNameRule) {
   for (int style : {0, 1, 2}) {
     SCOPED_TRACE(styleName(style));
-    InstallState state = pageState(style);
+    InstallState state = folderPageState(style);
     state.setup.startMenuFolder = "Acme\\Editor";
     PageReading first;
     std::vector<std::string> enabled;
@@ -647,7 +645,7 @@ TEST_F(FolderPage, StartMenuShowsItsTextsAndEnablesGoOnByTheNameRule) {
 }
 
 TEST_F(FolderPage, StartMenuCancelKeepsTheFolder) {
-  InstallState state = pageState(2);
+  InstallState state = folderPageState(2);
   state.setup.startMenuFolder = "Acme\\Editor";
   Person person([&] {
     HWND page = waitForPage(IDC_PAGE_FOLDER);
@@ -677,7 +675,7 @@ TEST_F(FolderPage, StartMenuBrowserIsRelativeToTheProgramsFolder) {
     ASSERT_TRUE(CreateDirectoryW(groupPath.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((groupPath + L"\\Extra").c_str(), nullptr));
 
-    InstallState state = pageState(1);
+    InstallState state = folderPageState(1);
     state.setup.shortcutMode = static_cast<uint8_t>(mode);
     state.setup.startMenuFolder = group;
     BrowserReading browser;
