@@ -434,7 +434,8 @@ TEST_F(FolderPage, DestinationOnASmallDriveAsksForTheSpaceAndTriesAFileThere) {
   RemoveDirectoryA(folder.c_str());
   const String root = String(1, drive[0]) + ":\\";
   ULARGE_INTEGER available = {}, total = {}, free = {};
-  ASSERT_TRUE(GetDiskFreeSpaceExA(root.c_str(), &available, &total, &free));
+  ASSERT_TRUE(GetDiskFreeSpaceExA(root.c_str(), &available, &total, &free))
+      << "the small drive " << root << " is not mapped (was the prefix made anew after it was mapped?)";
   ASSERT_LT(available.QuadPart, 2000000u);
   const String freeText = palisade::sizeText(static_cast<int64_t>(available.QuadPart));
   testsupport::ScratchFolder scratch;
