@@ -60,6 +60,7 @@ TEST_F(BuilderCli, HelpDocumentsBothCommands) {
   const Outcome help = run("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe]"), std::string::npos);
+  EXPECT_NE(help.out.find("--set KEY=VALUE"), std::string::npos);
   EXPECT_NE(help.out.find("palisade-build inspect INSTALLER.exe"), std::string::npos);
 }
 
@@ -95,6 +96,27 @@ TEST_F(BuilderCli, BuildsAndInspects) {
   const Outcome plain = run("inspect " + path("runtime.exe"));
   EXPECT_EQ(plain.status, 1);
   EXPECT_NE(plain.out.find("not an installer"), std::string::npos);
+}
+
+TEST_F(BuilderCli, SetGivesValuesFromTheCommandLine) {
+  folder.write("palisade.toml", "[product]\nname = \"Cli\"\nversion = \"0.0\"\n[[files]]\nsource = \"hello.txt\"\n");
+  folder.write("other.txt", "other");
+  const std::string base = path("palisade.toml") + " -o " + path("setup.exe") + " --stub " + path("runtime.exe");
+  const Outcome build = run(base + " --set product.version=1.2.3 --set 'files.1.name=greeting.txt'" +
+                            " --set files.2.source=other.txt");
+  ASSERT_EQ(build.status, 0) << build.err;
+  const Outcome inspected = run("inspect " + path("setup.exe"));
+  EXPECT_NE(inspected.out.find("\"1.2.3\""), std::string::npos) << inspected.out;
+  EXPECT_NE(inspected.out.find("\"greeting.txt\" file 7 bytes"), std::string::npos) << inspected.out;
+  EXPECT_NE(inspected.out.find("\"other.txt\" file 5 bytes"), std::string::npos) << inspected.out;
+
+  std::filesystem::remove(folder.path("setup.exe"));
+  const Outcome bad = run(base + " --set setup.status-pause=12345");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("--set setup.status-pause: [setup] status-pause: must be from 0 to 9999"), std::string::npos)
+      << bad.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.path("setup.exe")));
+  EXPECT_EQ(run(base + " --set").status, 2);
 }
 
 TEST_F(BuilderCli, ManifestProblemsWriteNothing) {

@@ -398,6 +398,126 @@ TEST(BuilderManifest, NonAsciiPathsAndNames) {
   EXPECT_EQ(manifest.setup.licenceTexts, std::vector<String>{"L"});
 }
 
+// ------------------------------------------------- values from the command line
+
+const char* const kSettingsBase =
+    "[product]\nname = \"P\"\nversion = \"1.0\"\n[build]\nlevel = 9\n"
+    "[[files]]\nsource = \"a.txt\"\n[[languages]]\nname = \"English\"\n";
+
+struct Settings {
+  const char* name;
+  std::vector<std::string> settings;
+  bool (*holds)(const Manifest& m);
+};
+
+const Settings kSettings[] = {
+    {"replaces_a_text", {"product.version=1.2.3"}, [](const Manifest& m) { return m.setup.productVersion == "1.2.3"; }},
+    {"a_bare_number_is_text_for_a_text_key", {"product.version=2"},
+     [](const Manifest& m) { return m.setup.productVersion == "2"; }},
+    {"a_bare_float_keeps_its_spelling", {"product.version=1.10"},
+     [](const Manifest& m) { return m.setup.productVersion == "1.10"; }},
+    {"toml_integer", {"build.level=3"}, [](const Manifest& m) { return m.build.compressionLevel == 3; }},
+    {"toml_list", {"setup.flags=[\"write-log\", \"compress-archive\"]"},
+     [](const Manifest& m) { return m.setup.setupFlags == (bit(6) | bit(5)); }},
+    {"quoted_text", {"product.name=\"Say \\\"hi\\\"\""},
+     [](const Manifest& m) { return m.setup.productName == "Say \"hi\""; }},
+    {"bare_text_as_written", {"setup.install-folder=C:\\Program Files\\P #1"},
+     [](const Manifest& m) { return m.setup.defaultInstallationFolder == "C:\\Program Files\\P #1"; }},
+    {"non_ascii_text", {"product.publisher=Caf\xC3\xA9"},
+     [](const Manifest& m) { return m.setup.publisher == "Caf\xE9"; }},
+    {"a_table_the_manifest_lacks", {"appearance.title-color=#102030"},
+     [](const Manifest& m) { return m.setup.appearance.titleColour == 0x302010u; }},
+    {"list_entry_by_number", {"files.1.name=renamed.txt"},
+     [](const Manifest& m) { return m.files.size() == 1 && m.files[0].record.name == "renamed.txt"; }},
+    {"one_past_the_last_adds_an_entry", {"files.2.source=b.txt", "files.2.name=sub/b.txt"},
+     [](const Manifest& m) { return m.files.size() == 2 && m.files[1].record.name == "sub\\b.txt"; }},
+    {"a_list_the_manifest_lacks", {"shortcuts.1.target=%InstallDir%\\a.txt"},
+     [](const Manifest& m) { return m.setup.shortcuts.size() == 1 && m.setup.shortcuts[0].target == "%InstallDir%\\a.txt"; }},
+    {"numbered_table_keys", {"languages.1.strings.1=Hello there"},
+     [](const Manifest& m) { return m.setup.languages.strings[1][0] == "Hello there"; }},
+    {"quoted_key_part", {"\"product\".\"version\"=5.0"}, [](const Manifest& m) { return m.setup.productVersion == "5.0"; }},
+    {"the_later_setting_wins", {"product.version=1", "product.version=2"},
+     [](const Manifest& m) { return m.setup.productVersion == "2"; }},
+    {"empty_value_is_an_empty_text", {"product.version="}, [](const Manifest& m) { return m.setup.productVersion.empty(); }},
+};
+
+class BuilderSettings : public ::testing::TestWithParam<Settings> {};
+
+TEST_P(BuilderSettings, SetTheKeyBeforeTheManifestIsRead) {
+  ManifestFolder folder;
+  folder.write("a.txt", "a");
+  folder.write("b.txt", "b");
+  folder.write("palisade.toml", kSettingsBase);
+  Manifest manifest;
+  std::vector<ManifestError> errors;
+  ASSERT_TRUE(readManifest(folder.path("palisade.toml"), manifest, errors, GetParam().settings)) << allErrors(errors);
+  EXPECT_TRUE(GetParam().holds(manifest));
+  // What no setting names stays as the manifest has it.
+  EXPECT_EQ(manifest.setup.productName.empty(), false);
+  EXPECT_EQ(manifest.files.at(0).source, folder.path("a.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BuilderSettings, ::testing::ValuesIn(kSettings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadSetting {
+  const char* setting;
+  const char* message;
+};
+
+const BadSetting kBadSettings[] = {
+    {"product.version", "expected KEY=VALUE"},
+    {"=1", "the key is empty"},
+    {"product..name=x", "empty part"},
+    {"product.name.=x", "empty part"},
+    {"product.na me=x", "holds ' '; put a part with such characters in double quotes"},
+    {"\"product.name=x", "no closing"},
+    {"setup.status-pause=10000", "[setup] status-pause: must be from 0 to 9999"},
+    {"product.verison=1", "[product]: unknown key 'verison' (did you mean 'version'?)"},
+    {"files.3.name=x", "'files' is a list of 1 table: give an entry number from 1 to 2 after 'files.'"},
+    {"files.x.name=x", "give an entry number"},
+    {"files.1=x", "name a key of the entry 'files.1'"},
+    {"product.name.first=x", "'product.name' is not a table"},
+    {"setup.flags=[\"write-log\"", "the value is not a TOML value"},
+    {"setup.flags=write-log", "[setup] flags: expected a list of names, found a text"},
+    {"shortcuts.1.caption=x", "[[shortcuts]] #1: missing required key 'target'"},
+    {"product.name=P \xE2\x98\x83", "Windows-1252"},
+    {"product.name=\xFF", "not valid UTF-8"},
+    {"files.1.source=missing.txt", "no such file or folder"},
+};
+
+TEST(BuilderSettings, ProblemsNameTheSettingAndWhatIsWrong) {
+  ManifestFolder folder;
+  folder.write("a.txt", "a");
+  folder.write("palisade.toml", kSettingsBase);
+  for (const BadSetting& bad : kBadSettings) {
+    SCOPED_TRACE(bad.setting);
+    Manifest manifest;
+    std::vector<ManifestError> errors;
+    EXPECT_FALSE(readManifest(folder.path("palisade.toml"), manifest, errors, {bad.setting}));
+    ASSERT_EQ(errors.size(), 1u) << allErrors(errors);
+    const std::string key = std::string(bad.setting).substr(0, std::string(bad.setting).find('='));
+    EXPECT_EQ(errors[0].file, "--set " + key);
+    EXPECT_EQ(errors[0].line, 0);
+    EXPECT_EQ(errors[0].text().rfind("--set " + key + ": ", 0), 0u) << errors[0].text();
+    EXPECT_NE(errors[0].message.find(bad.message), std::string::npos) << errors[0].text();
+  }
+}
+
+// A setting's problem and the manifest's are both reported in one run.
+TEST(BuilderSettings, ProblemsOfTheManifestAreStillFound) {
+  ManifestFolder folder;
+  folder.write("a.txt", "a");
+  folder.write("palisade.toml", std::string(kSettingsBase) + "[setup]\nstatus-pause = -1\n");
+  Manifest manifest;
+  std::vector<ManifestError> errors;
+  EXPECT_FALSE(readManifest(folder.path("palisade.toml"), manifest, errors, {"build.level=0"}));
+  ASSERT_EQ(errors.size(), 2u) << allErrors(errors);
+  EXPECT_NE(allErrors(errors).find("--set build.level: [build] level: must be from 1 to 9"), std::string::npos)
+      << allErrors(errors);
+  EXPECT_NE(allErrors(errors).find("palisade.toml:11: [setup] status-pause"), std::string::npos) << allErrors(errors);
+}
+
 TEST(BuilderManifest, AnUnreadableManifestIsReportedWithoutALine) {
   Manifest manifest;
   std::vector<ManifestError> errors;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "builder/build.h"
 #include "builder/input_files.h"
@@ -16,7 +17,7 @@ using namespace palisade;
 using namespace palisade::builder;
 
 constexpr const char* kUsage =
-    "usage: palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe]\n"
+    "usage: palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe] [--set KEY=VALUE]...\n"
     "       palisade-build inspect INSTALLER.exe\n"
     "       palisade-build --help\n";
 
@@ -31,6 +32,18 @@ constexpr const char* kHelp =
     "    --stub RUNTIME.exe  the runtime to copy; by default palisade-setup.exe\n"
     "                        of the build tree next to this program\n"
     "                        (../win64/palisade-setup.exe).\n"
+    "    --set KEY=VALUE     sets a key of the manifest, as if it were written\n"
+    "                        there (repeat it for more keys; a later one wins).\n"
+    "                        KEY is TABLE.KEY (product.version), a list entry\n"
+    "                        by number from 1 (files.2.name; one past the last\n"
+    "                        adds an entry), a part in double quotes when it\n"
+    "                        needs other characters. VALUE is a TOML value\n"
+    "                        (3, true, [\"a\", \"b\"], \"text\"); a value that is\n"
+    "                        not TOML, and any value given to a key that wants\n"
+    "                        a text or a path, is taken as the text written:\n"
+    "                        --set product.version=1.2.3  --set setup.flags='[\"write-log\"]'\n"
+    "                        Paths are relative to the manifest's folder;\n"
+    "                        problems are reported as \"--set KEY: what is wrong\".\n"
     "    The same manifest and inputs always give the same bytes. Problems of\n"
     "    the manifest are reported as FILE:LINE: what is wrong; progress of\n"
     "    large builds goes to standard error.\n"
@@ -81,10 +94,11 @@ int inspect(const char* path) {
   return inspection.ok() ? 0 : 1;
 }
 
-int build(const char* manifestPath, const char* outPath, std::filesystem::path stubPath) {
+int build(const char* manifestPath, const char* outPath, std::filesystem::path stubPath,
+          const std::vector<std::string>& settings) {
   Manifest manifest;
   std::vector<ManifestError> errors;
-  if (!readManifest(manifestPath, manifest, errors)) {
+  if (!readManifest(manifestPath, manifest, errors, settings)) {
     for (const ManifestError& error : errors) std::fprintf(stderr, "%s\n", error.text().c_str());
     std::fprintf(stderr, "palisade-build: %zu problem%s in the manifest; nothing was written\n", errors.size(),
                  errors.size() == 1 ? "" : "s");
@@ -127,6 +141,7 @@ int main(int argc, char** argv) {
   const char* manifest = nullptr;
   const char* out = nullptr;
   const char* stub = nullptr;
+  std::vector<std::string> settings;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "-o") == 0) {
@@ -135,6 +150,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--stub") == 0) {
       if (!hasValue || stub) return usageError("--stub needs one runtime executable");
       stub = argv[++i];
+    } else if (std::strcmp(argv[i], "--set") == 0) {
+      if (!hasValue) return usageError("--set needs KEY=VALUE");
+      settings.emplace_back(argv[++i]);
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       return usageError((std::string("unknown option ") + argv[i]).c_str());
     } else if (!manifest) {
@@ -145,5 +163,5 @@ int main(int argc, char** argv) {
   }
   if (!manifest) return usageError("no manifest given");
   if (!out) return usageError("no output file given (-o OUT.exe)");
-  return build(manifest, out, stub ? std::filesystem::path(stub) : defaultStub(argv[0]));
+  return build(manifest, out, stub ? std::filesystem::path(stub) : defaultStub(argv[0]), settings);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "builder/manifest_sections.h"
+#include "builder/manifest_settings.h"
 #include "builder/toml_reader.h"
 #include "payload/setup_names.h"
 
@@ -194,13 +195,14 @@ void section(TableReader& root, std::string_view key, Read read) {
 
 bool readManifestText(std::string_view text, const std::string& displayName,
                       const std::filesystem::path& baseFolder, Manifest& manifest,
-                      std::vector<ManifestError>& errors) {
+                      std::vector<ManifestError>& errors, const std::vector<std::string>& settings) {
   Diagnostics diagnostics(displayName, baseFolder);
   toml::parse_result parsed;
   if (!parseToml(diagnostics, text, displayName, parsed)) {
     errors = std::move(diagnostics.errors());
     return false;
   }
+  applySettings(diagnostics, parsed.table(), settings);
   manifest = Manifest{};
   SetupData& setup = manifest.setup;
   TableReader root(diagnostics, parsed.table(), "manifest");
@@ -226,7 +228,7 @@ bool readManifestText(std::string_view text, const std::string& displayName,
 }
 
 bool readManifest(const std::filesystem::path& path, Manifest& manifest,
-                  std::vector<ManifestError>& errors) {
+                  std::vector<ManifestError>& errors, const std::vector<std::string>& settings) {
   String text;
   if (!readWholeFile(path, text)) {
     errors = {ManifestError{utf8Path(path), 0, "cannot read the manifest"}};
@@ -234,7 +236,7 @@ bool readManifest(const std::filesystem::path& path, Manifest& manifest,
   }
   std::filesystem::path base = path.parent_path();
   if (base.empty()) base = ".";
-  return readManifestText(text, utf8Path(path), base, manifest, errors);
+  return readManifestText(text, utf8Path(path), base, manifest, errors, settings);
 }
 
 }  // namespace palisade::builder

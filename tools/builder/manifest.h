@@ -45,13 +45,16 @@ struct ManifestError {
 // Reads the manifest at `path`; paths inside it are taken relative to its
 // folder. Returns true with `manifest` filled, or false with every problem
 // found in `errors` (in file order as far as it can tell).
+// `settings` are values given on the command line, "KEY=VALUE" each (see
+// manifest_settings.h); they replace or add keys of the manifest before it is
+// read.
 bool readManifest(const std::filesystem::path& path, Manifest& manifest,
-                  std::vector<ManifestError>& errors);
+                  std::vector<ManifestError>& errors, const std::vector<std::string>& settings = {});
 
 // The same for a manifest held in memory: `displayName` names it in errors,
 // `baseFolder` is where its relative paths start.
 bool readManifestText(std::string_view text, const std::string& displayName,
                       const std::filesystem::path& baseFolder, Manifest& manifest,
-                      std::vector<ManifestError>& errors);
+                      std::vector<ManifestError>& errors, const std::vector<std::string>& settings = {});
 
 }  // namespace palisade::builder

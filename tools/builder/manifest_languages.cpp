@@ -23,13 +23,13 @@ void readStrings(Diagnostics& diagnostics, const toml::table& table, const std::
                                           std::to_string(kMaxLanguageStrings - 1) + ")");
       continue;
     }
-    const auto* text = value.as_string();
+    const std::string* text = diagnostics.textOf(value);
     String converted;
     if (!text) {
       diagnostics.error(value.source(), where + " " + std::string(name) + ": expected a text");
       continue;
     }
-    if (!utf8ToWindows1252(text->get(), converted) || converted.find('\0') != String::npos) {
+    if (!utf8ToWindows1252(*text, converted) || converted.find('\0') != String::npos) {
       diagnostics.error(value.source(), where + " " + std::string(name) +
                                             ": the text has characters that Windows-1252 cannot hold");
       continue;

@@ -10,13 +10,19 @@ namespace palisade::builder {
 void Diagnostics::error(const toml::source_region& where, std::string message) {
   ManifestError e;
   e.file = where.path ? *where.path : displayName_;
-  e.line = static_cast<int>(where.begin.line);
+  e.line = commandLineOrigins_.count(e.file) ? 0 : static_cast<int>(where.begin.line);
   e.message = std::move(message);
   errors_.push_back(std::move(e));
 }
 
 void Diagnostics::error(std::string message) {
   errors_.push_back(ManifestError{displayName_, 0, std::move(message)});
+}
+
+const std::string* Diagnostics::textOf(const toml::node& node) const {
+  if (const auto* text = node.as_string()) return &text->get();
+  const auto found = commandLineTexts_.find(&node);
+  return found == commandLineTexts_.end() ? nullptr : &found->second;
 }
 
 std::filesystem::path Diagnostics::resolve(std::string_view relative) const {
@@ -201,12 +207,12 @@ bool TableReader::text(std::string_view key, String& out, bool required) {
     if (required) missing(key);
     return false;
   }
-  const auto* text = value->as_string();
+  const std::string* text = diagnostics_.textOf(*value);
   if (!text) {
     invalid(key, *value, std::string("expected a text, found ") + typeName(*value));
     return false;
   }
-  if (!convertText(key, *value, text->get(), out)) return false;
+  if (!convertText(key, *value, *text, out)) return false;
   if (required && out.empty()) {
     invalid(key, *value, "must not be empty");
     return false;
@@ -217,7 +223,7 @@ bool TableReader::text(std::string_view key, String& out, bool required) {
 bool TableReader::textOrFile(std::string_view key, String& out) {
   const toml::node* value = node(key);
   if (!value) return false;
-  if (value->is_string()) return convertText(key, *value, value->as_string()->get(), out);
+  if (const std::string* text = diagnostics_.textOf(*value)) return convertText(key, *value, *text, out);
   const toml::table* spec = value->as_table();
   if (!spec) {
     invalid(key, *value, std::string("expected a text or { file = \"path\" }, found ") + typeName(*value));
@@ -246,12 +252,12 @@ bool TableReader::hostPath(std::string_view key, std::filesystem::path& out, boo
     if (required) missing(key);
     return false;
   }
-  const auto* text = value->as_string();
-  if (!text || text->get().empty()) {
+  const std::string* text = diagnostics_.textOf(*value);
+  if (!text || text->empty()) {
     invalid(key, *value, "expected a path");
     return false;
   }
-  out = diagnostics_.resolve(text->get());
+  out = diagnostics_.resolve(*text);
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,10 +42,22 @@ class Diagnostics {
   bool ok() const { return errors_.empty(); }
   std::vector<ManifestError>& errors() { return errors_; }
 
+  // Values given on the command line (--set) carry their origin as the
+  // source path of their nodes; problems with them have no line.
+  void addCommandLineOrigin(const std::string& origin) { commandLineOrigins_.insert(origin); }
+  // A bare command-line value keeps the text as written, so that a key that
+  // wants a text takes "--set product.version=2" as "2", not as a number.
+  void keepCommandLineText(const toml::node* node, std::string text) { commandLineTexts_[node] = std::move(text); }
+  // The text of a node: its string, or the text written on the command line
+  // for a bare value there; nullptr for anything else.
+  const std::string* textOf(const toml::node& node) const;
+
  private:
   std::string displayName_;
   std::filesystem::path baseFolder_;
   std::vector<ManifestError> errors_;
+  std::set<std::string, std::less<>> commandLineOrigins_;
+  std::map<const toml::node*, std::string> commandLineTexts_;
 };
 
 // The TOML parser's test whether a non-ASCII character is a blank runs into
