@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "builder/exclusions.h"
 #include "builder/manifest.h"
 #include "builder/toml_reader.h"
 #include "builder_test_fixture.h"
@@ -298,6 +299,18 @@ const BadManifest kBadManifests[] = {
      "\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\"]\n", 4, "at most 20 files"},
     {"non-ascii key", "[product]\nname = \"P\"\n# caf\xC3\xA9 in a comment is fine\ncat\xC3\xA9gorie = 1\n", 4,
      "non-ASCII character outside a quoted text"},
+    {"exclude on a file", "[product]\nname = \"P\"\n[[files]]\nsource = \"a.txt\"\nexclude = [\"*.pdb\"]\n", 5,
+     "[[files]] #1 exclude: applies only to a folder source"},
+    {"exclude dot dot", "[product]\nname = \"P\"\n[[files]]\nsource = \"d\"\nexclude = [\"*.pdb\",\n\"../x\"]\n", 6,
+     "'../x': the pattern may not hold '.' or '..'"},
+    {"exclude double star", "[product]\nname = \"P\"\n[[files]]\nsource = \"d\"\nexclude = [\"**/*.pdb\"]\n", 5,
+     "'**' is not a pattern here"},
+    {"exclude nothing", "[product]\nname = \"P\"\n[[files]]\nsource = \"d\"\nexclude = [\"/\"]\n", 5,
+     "the pattern names nothing"},
+    {"exclude not a list", "[product]\nname = \"P\"\n[[files]]\nsource = \"d\"\nexclude = \"*.pdb\"\n", 5,
+     "expected a list of patterns"},
+    {"exclude everything", "[product]\nname = \"P\"\n[[files]]\nsource = \"d\"\nexclude = [\"*.TXT\"]\n", 4,
+     "holds no files that 'exclude' leaves in"},
     {"registry value without type", "[product]\nname = \"P\"\n[[registry]]\nkey = \"\\\\HKCU\\\\X\"\nvalue = \"v\"\n",
      3, "missing required key 'type'"},
 };
@@ -308,6 +321,7 @@ TEST_P(BuilderManifestErrors, ReportFileLineAndWhat) {
   const BadManifest& bad = GetParam();
   ManifestFolder folder;
   folder.write("a.txt", "a");
+  folder.write("d/b.txt", "b");
   Manifest manifest;
   std::vector<ManifestError> errors;
   EXPECT_FALSE(folder.read(bad.text, manifest, errors));
@@ -396,6 +410,74 @@ TEST(BuilderManifest, NonAsciiPathsAndNames) {
   ASSERT_EQ(manifest.files.size(), 1u);
   EXPECT_EQ(manifest.files[0].record.name, "donn\xE9" "es\\\xE9t\xE9.txt");
   EXPECT_EQ(manifest.setup.licenceTexts, std::vector<String>{"L"});
+}
+
+// ------------------------------------------------------------- exclusions
+
+struct Exclusion {
+  std::vector<const char*> patterns;
+  const char* path;
+  bool isFolder;
+  bool excluded;
+};
+
+const Exclusion kExclusions[] = {
+    {{"*.pdb"}, "app.pdb", false, true},
+    {{"*.pdb"}, "deep/er/lib.PDB", false, true},          // any depth, any case
+    {{"*.pdb"}, "app.pdb.txt", false, false},
+    {{"*.pdb"}, "symbols.pdb", true, true},                // a folder of that name too
+    {{".git/"}, ".git", true, true},
+    {{".git/"}, "sub/.GIT", true, true},
+    {{".git/"}, ".git", false, false},                     // a trailing slash: folders only
+    {{"docs/*.tmp"}, "docs/a.tmp", false, true},
+    {{"docs/*.tmp"}, "docs/deep/a.tmp", false, false},     // '*' stays within one name
+    {{"docs/*.tmp"}, "other/docs/a.tmp", false, false},    // a '/' inside anchors at the source
+    {{"/build"}, "build", true, true},
+    {{"/build"}, "sub/build", true, false},
+    {{"build\\cache/"}, "BUILD/Cache", true, true},        // '\' is '/'
+    {{"?.txt"}, "a.txt", false, true},
+    {{"?.txt"}, "ab.txt", false, false},
+    {{"a*b*c"}, "aXXbYYbc", false, true},
+    {{"a*b*c"}, "aXXbYYcd", false, false},
+    {{"*"}, "anything", false, true},
+    {{"caf\xC3\xA9.txt"}, "CAF\xC3\x89.TXT", false, true},  // e acute and E acute
+    {{"\xD0\xB4\xD0\xB0"}, "\xD0\x94\xD0\x90", false, true},  // Cyrillic
+    {{"stra\xC3\x9F" "e"}, "STRASSE", false, false},        // no one-letter upper case: only itself
+    {{"x.log", "*.pdb"}, "y.pdb", false, true},             // any pattern of the list
+    {{}, "a.pdb", false, false},
+};
+
+TEST(BuilderExclusions, PatternsMatchAsDocumented) {
+  for (const Exclusion& c : kExclusions) {
+    std::vector<ExcludePattern> patterns;
+    for (const char* text : c.patterns) {
+      ExcludePattern pattern;
+      std::string problem;
+      ASSERT_TRUE(compileExcludePattern(text, pattern, problem)) << text << ": " << problem;
+      patterns.push_back(pattern);
+    }
+    EXPECT_EQ(isExcluded(patterns, c.path, c.isFolder), c.excluded)
+        << (c.patterns.empty() ? "" : c.patterns[0]) << " on " << c.path << (c.isFolder ? " (folder)" : "");
+  }
+}
+
+TEST(BuilderExclusions, AFolderSourceLeavesOutWhatItsPatternsName) {
+  ManifestFolder folder;
+  for (const char* file : {"app/app.exe", "app/app.pdb", "app/sub/lib.PDB", "app/.git/config", "app/sub/.git/HEAD",
+                           "app/docs/a.tmp", "app/docs/deep/b.tmp", "app/Build/out.txt", "app/keep/build",
+                           "app/snow\xE2\x98\x83.log"}) {
+    folder.write(file, "x");
+  }
+  Manifest manifest;
+  std::vector<ManifestError> errors;
+  ASSERT_TRUE(folder.read("[product]\nname = \"P\"\n[[files]]\nsource = \"app\"\nname = \"\"\n"
+                          "exclude = [\"*.pdb\", \".git/\", \"docs/*.tmp\", \"build/\", \"*.log\"]\n",
+                          manifest, errors))
+      << allErrors(errors);
+  std::vector<String> names;
+  for (const ManifestFile& f : manifest.files) names.push_back(f.record.name);
+  // The .log file's name has no Windows-1252 form: left out, it is no problem.
+  EXPECT_EQ(names, (std::vector<String>{"app.exe", "docs\\deep\\b.tmp", "keep\\build"}));
 }
 
 // ------------------------------------------------- values from the command line

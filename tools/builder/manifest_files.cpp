@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 
+#include "builder/exclusions.h"
 #include "builder/manifest_sections.h"
 #include "payload/payload_header.h"
 
@@ -39,14 +40,21 @@ String toBackslashes(String name) {
   return name;
 }
 
-// The files below `folder`, sorted by their relative path so that the order
-// never depends on the file system.
-std::vector<std::filesystem::path> filesBelow(const std::filesystem::path& folder, std::error_code& ec) {
+// The files below `folder` that no pattern leaves out, sorted by their
+// relative path so that the order never depends on the file system. A folder
+// that a pattern leaves out is not entered.
+std::vector<std::filesystem::path> filesBelow(const std::filesystem::path& folder,
+                                              const std::vector<ExcludePattern>& excludes, std::error_code& ec) {
   std::vector<std::filesystem::path> found;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     std::error_code typeError;
-    if (it->is_regular_file(typeError)) found.push_back(it->path().lexically_relative(folder));
+    const std::filesystem::path relative = it->path().lexically_relative(folder);
+    if (it->is_directory(typeError)) {
+      if (isExcluded(excludes, genericUtf8Path(relative), true)) it.disable_recursion_pending();
+    } else if (it->is_regular_file(typeError) && !isExcluded(excludes, genericUtf8Path(relative), false)) {
+      found.push_back(relative);
+    }
   }
   std::sort(found.begin(), found.end(),
             [](const auto& a, const auto& b) { return genericUtf8Path(a) < genericUtf8Path(b); });
@@ -132,14 +140,49 @@ void addFile(TableReader& t, const toml::node& at, const FileEntry& entry, const
   files.push_back(std::move(file));
 }
 
+// exclude = [...]: the patterns of a folder source. False when absent or
+// when one is wrong (reported).
+bool readExcludes(TableReader& t, std::vector<ExcludePattern>& out) {
+  const toml::node* value = t.node("exclude");
+  if (!value) return false;
+  const toml::array* list = value->as_array();
+  if (!list) {
+    t.invalid("exclude", *value, "expected a list of patterns such as [\"*.pdb\", \".git/\"]");
+    return false;
+  }
+  bool ok = true;
+  for (const toml::node& element : *list) {
+    const auto* text = element.as_string();
+    ExcludePattern pattern;
+    std::string problem;
+    if (!text) {
+      t.invalid("exclude", element, "expected a pattern (a text)");
+      ok = false;
+    } else if (!compileExcludePattern(text->get(), pattern, problem)) {
+      t.invalid("exclude", element, "'" + text->get() + "': " + problem);
+      ok = false;
+    } else {
+      out.push_back(std::move(pattern));
+    }
+  }
+  return ok;
+}
+
 void readFileEntry(TableReader& t, const FileTimeDefault& defaultTime, std::vector<ManifestFile>& files) {
   FileEntry entry;
   std::filesystem::path path;
   const bool hasSource = t.hostPath("source", path, /*required=*/true);
   readEntryFields(t, entry, defaultTime);
+  std::vector<ExcludePattern> excludes;
+  const bool hasExcludes = t.has("exclude");
+  if (hasExcludes && !readExcludes(t, excludes)) return;
   if (!hasSource) return;
   const toml::node& at = *t.node("source");
   std::error_code ec;
+  if (hasExcludes && !std::filesystem::is_directory(path, ec)) {
+    t.invalid("exclude", *t.node("exclude"), "applies only to a folder source");
+    return;
+  }
   if (std::filesystem::is_directory(path, ec)) {
     String prefix = entry.name;
     if (!entry.hasName) {
@@ -149,12 +192,15 @@ void readFileEntry(TableReader& t, const FileTimeDefault& defaultTime, std::vect
         return;
       }
     }
-    const std::vector<std::filesystem::path> found = filesBelow(path, ec);
+    const std::vector<std::filesystem::path> found = filesBelow(path, excludes, ec);
     if (ec) {
       t.invalid("source", at, "cannot list folder '" + utf8Path(path) + "'");
       return;
     }
-    if (found.empty()) t.invalid("source", at, "folder '" + utf8Path(path) + "' holds no files");
+    if (found.empty()) {
+      t.invalid("source", at,
+                "folder '" + utf8Path(path) + "' holds no files" + (excludes.empty() ? "" : " that 'exclude' leaves in"));
+    }
     for (const std::filesystem::path& relative : found) {
       String name;
       if (!utf8ToWindows1252(genericUtf8Path(relative), name)) {
