@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "builder/build.h"
+#include "builder/extract.h"
 #include "builder/inspect.h"
+#include "builder/input_files.h"
 #include "builder_test_fixture.h"
 #include "payload/codec.h"
 #include "payload/corrupt.h"
@@ -234,6 +236,34 @@ TEST_P(BuilderRoundTrip, InspectReadsBackWhatWasWritten) {
   EXPECT_NE(report.find("\"Round Trip, described\""), std::string::npos) << report;
 }
 
+// Extraction writes back exactly the bytes that went in, for every shape.
+TEST_P(BuilderRoundTrip, ExtractWritesEveryFileAsItWasGiven) {
+  const Manifest manifest = read(productManifest(GetParam().setup, GetParam().build));
+  const String installer = build(manifest);
+  std::vector<ExtractedFile> written;
+  std::string error;
+  ASSERT_TRUE(extractInstaller(installer, folder.path("out"), written, error)) << error;
+  ASSERT_EQ(written.size(), manifest.files.size());
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < written.size(); ++i) {
+    paths.push_back(written[i].path);
+    String want;
+    String got;
+    ASSERT_TRUE(readWholeFile(manifest.files[i].source, want));
+    ASSERT_TRUE(readWholeFile(folder.path("out/" + written[i].path), got)) << written[i].path;
+    EXPECT_TRUE(got == want) << written[i].path;
+    EXPECT_EQ(written[i].size, static_cast<int32_t>(want.size()));
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"payload/a.txt", "payload/big.bin", "payload/sub/b.txt", "copy.bin",
+                                             "empty.txt"}));
+  // Nothing else is written.
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path("out"))) {
+    count += entry.is_regular_file();
+  }
+  EXPECT_EQ(count, written.size());
+}
+
 const ArchiveShape kShapes[] = {
     {"compressed_one_block", "flags = [\"register-uninstaller\", \"compress-archive\", \"verify-checksums\"]\n", ""},
     {"compressed_small_blocks", "flags = [\"compress-archive\", \"verify-checksums\"]\n", "block-size = 1024\nlevel = 1\n"},
@@ -336,8 +366,133 @@ TEST_P(BuilderDamage, IsReportedWithTheInstallersCode) {
   }
 }
 
+// A damaged installer is refused before anything is written, with the
+// reason inspect gives.
+TEST_P(BuilderDamage, ExtractionRefusesIt) {
+  const Damage& damage = GetParam();
+  String installer = build(productManifest(damage.setup, "block-size = 1024\nlevel = 1\n"));
+  damage.apply(installer, layoutOf(installer));
+  std::vector<ExtractedFile> written;
+  std::string error;
+  EXPECT_FALSE(extractInstaller(installer, folder.path("out"), written, error));
+  EXPECT_TRUE(written.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder.path("out")));
+  EXPECT_EQ(error.rfind("the installer is damaged: ", 0), 0u) << error;
+  if (damage.code) {
+    EXPECT_NE(error.find("error code " + std::to_string(damage.code) + " ("), std::string::npos) << error;
+  } else {
+    EXPECT_NE(error.find(damage.failedCheck), std::string::npos) << error;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BuilderDamage, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every byte of a built installer flipped in turn, in a small installer:
+// extraction either refuses with a reason or writes exactly the files.
+TEST_F(BuilderBuild, ExtractionOfEveryOneByteDamageIsRefusedOrExact) {
+  folder.write("one/x.txt", "xylophone");
+  const String installer =
+      build("[product]\nname = \"Tiny\"\n[setup]\nflags = [\"compress-archive\", \"verify-checksums\"]\n"
+            "[[files]]\nsource = \"one\"\nname = \"\"\n");
+  const Layout l = layoutOf(installer);
+  int refused = 0;
+  for (int64_t at = l.section; at < static_cast<int64_t>(installer.size()); ++at) {
+    String damaged = installer;
+    flipByte(damaged, at);
+    const ExtractionPlan plan = planExtraction(damaged);
+    if (plan.error.empty()) {
+      ASSERT_EQ(plan.files.size(), 1u) << "offset " << at;
+      EXPECT_EQ(plan.files[0].path, "x.txt") << "offset " << at;
+    } else {
+      ++refused;
+      EXPECT_TRUE(plan.files.empty());
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+// Names that the builder never writes but a crafted installer may hold.
+TEST_F(BuilderBuild, ExtractionRefusesNamesThatLeaveTheFolder) {
+  const struct {
+    const char* name;
+    const char* problem;
+  } cases[] = {
+      {"..\\evil.txt", "'..', which would leave its folder"},
+      {"a\\..\\..\\evil.txt", "'..'"},
+      {"a/../../evil.txt", "'..'"},
+      {"\\Windows\\evil.dll", "absolute path"},
+      {"/etc/evil", "absolute path"},
+      {"C:\\evil.txt", "':'"},
+      {"C:evil.txt", "':'"},
+      {"file.txt:stream", "':'"},
+      {"NUL", "device name"},
+      {"sub\\con.txt", "device name"},
+      {"Com1", "device name"},
+      {"lpt\xB9.log", "device name"},
+      {"aux .txt", "device name"},
+      {"a\\\\b", "empty part"},
+      {"a\\", "empty part"},
+      {".", "'.'"},
+      {"trailing.", "ends in a dot or a space"},
+      {"dots\\..." , "ends in a dot or a space"},
+      {"a\x01" "b", "control character"},
+      {"what?", "'?'"},
+      {"a|b", "'|'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(unsafeArchiveName(c.name).find(c.problem), std::string::npos) << unsafeArchiveName(c.name);
+    Manifest manifest = read("[product]\nname = \"Crafted\"\n[[files]]\nsource = \"empty.txt\"\n"
+                             "[[files]]\nsource = \"payload/a.txt\"\n");
+    manifest.files[1].record.name = c.name;
+    const String installer = build(manifest);
+    ASSERT_TRUE(inspectInstaller(installer).ok());
+    std::vector<ExtractedFile> written;
+    std::string error;
+    EXPECT_FALSE(extractInstaller(installer, folder.path("out"), written, error));
+    EXPECT_NE(error.find("file 2 '"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(folder.path("out"))) << "nothing is written, not even the first file";
+  }
+  for (const char* safe : {"a.txt", "sub\\deeper\\b.bin", "..a", "a..b", "con-figure.txt", "COM10", "lpt0",
+                           "NULL.txt", "caf\xE9\\\xE9t\xE9.txt", ".hidden", "a b"}) {
+    EXPECT_EQ(unsafeArchiveName(safe), "") << safe;
+  }
+}
+
+// Names Windows takes for one file (or for a file and a folder) are kept
+// apart, so every file is written.
+TEST_F(BuilderBuild, ExtractionKeepsClashingNamesApart) {
+  Manifest manifest = read("[product]\nname = \"Clash\"\n[[files]]\nsource = \"payload/a.txt\"\nname = \"Caf\xC3\xA9.txt\"\n"
+                           "[[files]]\nsource = \"payload/sub/b.txt\"\nname = \"CAF\xC3\x89.TXT\"\ndestination = \"%InstallDir%\\\\x\\\\\"\n"
+                           "[[files]]\nsource = \"readme.txt\"\nname = \"caf\xC3\xA9.txt/inner\"\n");
+  const String installer = build(manifest);
+  std::vector<ExtractedFile> written;
+  std::string error;
+  ASSERT_TRUE(extractInstaller(installer, folder.path("out"), written, error)) << error;
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[0].path, "Caf\xC3\xA9.txt");
+  EXPECT_EQ(written[1].path, "#2/CAF\xC3\x89.TXT");
+  EXPECT_EQ(written[2].path, "#3/caf\xC3\xA9.txt/inner");
+  String bytes;
+  ASSERT_TRUE(readWholeFile(folder.path("out/#2/CAF\xC3\x89.TXT"), bytes));
+  EXPECT_EQ(bytes, "bravo");
+}
+
+TEST_F(BuilderBuild, ExtractionWritesOnlyIntoANewOrEmptyFolder) {
+  const String installer = build("[product]\nname = \"P\"\n[[files]]\nsource = \"readme.txt\"\n");
+  std::vector<ExtractedFile> written;
+  std::string error;
+  folder.write("full/old.txt", "old");
+  EXPECT_FALSE(extractInstaller(installer, folder.path("full"), written, error));
+  EXPECT_NE(error.find("is not an empty folder"), std::string::npos) << error;
+  std::filesystem::create_directories(folder.path("empty"));
+  EXPECT_TRUE(extractInstaller(installer, folder.path("empty"), written, error)) << error;
+  EXPECT_TRUE(std::filesystem::exists(folder.path("empty/readme.txt")));
+  EXPECT_FALSE(extractInstaller(runtime, folder.path("other"), written, error));
+  EXPECT_EQ(error.rfind("not an installer", 0), 0u) << error;
+}
 
 TEST_F(BuilderBuild, LargeInputsReportProgress) {
   const Manifest manifest = read(productManifest("flags = []\n", ""));

@@ -62,10 +62,12 @@ TEST_F(BuilderCli, HelpDocumentsBothCommands) {
   EXPECT_NE(help.out.find("palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe]"), std::string::npos);
   EXPECT_NE(help.out.find("--set KEY=VALUE"), std::string::npos);
   EXPECT_NE(help.out.find("palisade-build inspect INSTALLER.exe"), std::string::npos);
+  EXPECT_NE(help.out.find("palisade-build extract INSTALLER.exe -o FOLDER"), std::string::npos);
 }
 
 TEST_F(BuilderCli, WrongCommandLinesExitWithTwo) {
   for (const char* arguments : {"", "m.toml", "m.toml -o", "m.toml -o a.exe --bogus", "inspect", "inspect a b",
+                                "extract a.exe", "extract a.exe b -o", "extract a.exe -x b",
                                 "a.toml b.toml -o x.exe"}) {
     const Outcome wrong = run(arguments);
     EXPECT_EQ(wrong.status, 2) << arguments;
@@ -117,6 +119,26 @@ TEST_F(BuilderCli, SetGivesValuesFromTheCommandLine) {
       << bad.err;
   EXPECT_FALSE(std::filesystem::exists(folder.path("setup.exe")));
   EXPECT_EQ(run(base + " --set").status, 2);
+}
+
+TEST_F(BuilderCli, ExtractWritesTheFilesOrSaysWhyNot) {
+  folder.write("palisade.toml", "[product]\nname = \"Cli\"\n[setup]\nflags = [\"compress-archive\"]\n"
+                                "[[files]]\nsource = \"hello.txt\"\nname = \"docs/hello.txt\"\n");
+  ASSERT_EQ(run(path("palisade.toml") + " -o " + path("setup.exe") + " --stub " + path("runtime.exe")).status, 0);
+  const Outcome extracted = run("extract " + path("setup.exe") + " -o " + path("out"));
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  EXPECT_EQ(extracted.out, "docs/hello.txt (7 bytes)\n1 file written below " + folder.path("out").string() +
+                               "; every checksum matched\n");
+  EXPECT_EQ(slurp(folder.path("out/docs/hello.txt")), "hello\r\n");
+
+  std::string damaged = slurp(folder.path("setup.exe"));
+  damaged[damaged.size() - 3] ^= 0x20;  // inside the archive
+  folder.write("damaged.exe", damaged);
+  const Outcome bad = run("extract -o " + path("out2") + " " + path("damaged.exe"));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("the installer is damaged: it stops with error code"), std::string::npos) << bad.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.path("out2")));
+  EXPECT_EQ(run("extract " + path("setup.exe")).status, 2);
 }
 
 TEST_F(BuilderCli, ManifestProblemsWriteNothing) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builder/build.h"
+#include "builder/extract.h"
 #include "builder/input_files.h"
 #include "builder/inspect.h"
 #include "builder/manifest.h"
@@ -19,6 +20,7 @@ using namespace palisade::builder;
 constexpr const char* kUsage =
     "usage: palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe] [--set KEY=VALUE]...\n"
     "       palisade-build inspect INSTALLER.exe\n"
+    "       palisade-build extract INSTALLER.exe -o FOLDER\n"
     "       palisade-build --help\n";
 
 constexpr const char* kHelp =
@@ -54,6 +56,16 @@ constexpr const char* kHelp =
     "    languages and the archive's records, and verifies every checksum.\n"
     "    A damaged installer is reported with the error code the installer\n"
     "    would stop with.\n"
+    "\n"
+    "Extracting:\n"
+    "  palisade-build extract INSTALLER.exe -o FOLDER\n"
+    "    Checks the installer as inspect does and writes every file of its\n"
+    "    archive below FOLDER (absent or empty) under its name, the path\n"
+    "    relative to its destination folder; every file's checksum is verified\n"
+    "    as it is written. Names that Windows takes for the same file go below\n"
+    "    \"#N/\" (N: the record number, from 1). A damaged installer, or a name\n"
+    "    that would leave FOLDER (\"..\", an absolute path, a drive letter, a\n"
+    "    device name such as NUL), is refused and nothing is written.\n"
     "\n"
     "Exit status: 0 on success (inspect: every check passed), 1 when the\n"
     "build fails or a check fails, 2 for a wrong command line.\n";
@@ -92,6 +104,25 @@ int inspect(const char* path) {
   const Inspection inspection = inspectInstaller(bytes);
   std::printf("%s: %zu bytes\n%s", path, bytes.size(), formatInspection(inspection).c_str());
   return inspection.ok() ? 0 : 1;
+}
+
+int extract(const char* path, const char* folder) {
+  String bytes;
+  if (!readWholeFile(path, bytes)) {
+    std::fprintf(stderr, "palisade-build: cannot read '%s'\n", path);
+    return 1;
+  }
+  std::vector<ExtractedFile> written;
+  std::string error;
+  const bool ok = extractInstaller(bytes, pathFromUtf8(folder), written, error);
+  for (const ExtractedFile& file : written) std::printf("%s (%d bytes)\n", file.path.c_str(), file.size);
+  if (!ok) {
+    std::fprintf(stderr, "palisade-build: %s: %s\n", path, error.c_str());
+    return 1;
+  }
+  std::printf("%zu file%s written below %s; every checksum matched\n", written.size(),
+              written.size() == 1 ? "" : "s", folder);
+  return 0;
 }
 
 int build(const char* manifestPath, const char* outPath, std::filesystem::path stubPath,
@@ -137,6 +168,12 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "inspect") == 0) {
     if (argc != 3) return usageError("inspect takes one installer");
     return inspect(argv[2]);
+  }
+  if (std::strcmp(argv[1], "extract") == 0) {
+    if (argc != 5) return usageError("extract takes one installer and -o FOLDER");
+    if (std::strcmp(argv[2], "-o") == 0) return extract(argv[4], argv[3]);
+    if (std::strcmp(argv[3], "-o") == 0) return extract(argv[2], argv[4]);
+    return usageError("extract takes one installer and -o FOLDER");
   }
   const char* manifest = nullptr;
   const char* out = nullptr;
