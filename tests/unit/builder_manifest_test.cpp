@@ -268,17 +268,31 @@ struct BadManifest {
 };
 
 const BadManifest kBadManifests[] = {
-    {"syntax", "[product]\nname = \"P\"\nversion = \n", 3, ""},
+    {"syntax", "[product]\nname = \"P\"\nversion = \n", 3, "a key has no value after '='"},
     {"missing product", "[setup]\nstatus-pause = 1\n", 0, "missing the table [product]"},
     {"missing name", "[product]\nversion = \"1\"\n", 1, "missing required key 'name'"},
     {"unknown key", "[product]\nname = \"P\"\nversoin = \"1\"\n", 3, "unknown key 'versoin' (did you mean 'version'?)"},
-    {"unknown table", "[product]\nname = \"P\"\n[setupp]\nflags = []\n", 3, "unknown key 'setupp'"},
+    {"unknown table", "[product]\nname = \"P\"\n[setupp]\nflags = []\n", 3,
+     "unknown table [setupp] (did you mean [setup]?)"},
+    {"unknown list", "[product]\nname = \"P\"\n\n[[file]]\nsource = \"a.txt\"\n", 4,
+     "unknown list of tables [[file]] (did you mean [[files]]?)"},
+    {"unknown top-level key", "name = \"P\"\n[product]\nname = \"P\"\n", 1, "unknown key 'name'"},
     {"unknown flag", "[product]\nname = \"P\"\n[setup]\nflags = [\n\"write-log\",\n\"compres-archive\"]\n", 6,
      "unknown setup flag 'compres-archive' (did you mean 'compress-archive'?)"},
     {"wrong type", "[product]\nname = 5\n", 2, "expected a text, found an integer"},
-    {"range", "[product]\nname = \"P\"\n[setup]\nstatus-pause = 10000\n", 4, "must be from 0 to 9999"},
+    {"range", "[product]\nname = \"P\"\n[setup]\nstatus-pause = 10000\n", 4, "must be from 0 to 9999, not 10000"},
+    {"range of a named value", "[product]\nname = \"P\"\n[setup]\nautomatic-mode = -3\n", 4,
+     "must be from 0 to 255, not -3"},
+    {"range of a colour", "[product]\nname = \"P\"\n[appearance]\ntop-color = 4294967296\n", 4,
+     "must be from 0 to 4294967295, not 4294967296"},
     {"colour", "[product]\nname = \"P\"\n[appearance]\ntop-color = \"blue\"\n", 4, "expected a colour"},
-    {"not windows-1252", "[product]\nname = \"P \xE2\x98\x83\"\n", 2, "Windows-1252 cannot hold"},
+    {"not windows-1252", "[product]\nname = \"P \xE2\x98\x83\"\n", 2,
+     "[product] name: Windows-1252 cannot hold the character '\xE2\x98\x83' (U+2603)"},
+    {"not windows-1252 beyond 16 bits", "[product]\nname = \"P\"\n[[languages]]\nname = \"E\"\n"
+     "strings = { 5 = \"ok \xC3\xA9 \xF0\x9F\x98\x80\" }\n", 5,
+     "strings 5: Windows-1252 cannot hold the character '\xF0\x9F\x98\x80' (U+1F600)"},
+    {"not windows-1252 in a file", "[product]\nname = \"P\"\n[texts]\nlicence-files = [\"snow.txt\"]\n", 4,
+     "snow.txt': Windows-1252 cannot hold the character '\xE2\x98\x83' (U+2603) on line 2"},
     {"missing source", "[product]\nname = \"P\"\n[[files]]\nsource = \"nope.txt\"\n", 4, "no such file or folder"},
     {"kind without folder", "[product]\nname = \"P\"\n[[files]]\nsource = \"a.txt\"\nkind = 2\n", 5,
      "need a destination folder"},
@@ -296,7 +310,7 @@ const BadManifest kBadManifests[] = {
      "ends the list"},
     {"too many licences", "[product]\nname = \"P\"\n[texts]\nlicence-files = [\"a.txt\",\"a.txt\",\"a.txt\","
      "\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\","
-     "\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\"]\n", 4, "at most 20 files"},
+     "\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\"]\n", 4, "at most 20 files, not 21"},
     {"non-ascii key", "[product]\nname = \"P\"\n# caf\xC3\xA9 in a comment is fine\ncat\xC3\xA9gorie = 1\n", 4,
      "non-ASCII character outside a quoted text"},
     {"exclude on a file", "[product]\nname = \"P\"\n[[files]]\nsource = \"a.txt\"\nexclude = [\"*.pdb\"]\n", 5,
@@ -322,6 +336,7 @@ TEST_P(BuilderManifestErrors, ReportFileLineAndWhat) {
   ManifestFolder folder;
   folder.write("a.txt", "a");
   folder.write("d/b.txt", "b");
+  folder.write("snow.txt", "Licence\n\xE2\x98\x83\n");
   Manifest manifest;
   std::vector<ManifestError> errors;
   EXPECT_FALSE(folder.read(bad.text, manifest, errors));
@@ -330,8 +345,9 @@ TEST_P(BuilderManifestErrors, ReportFileLineAndWhat) {
   EXPECT_EQ(first.file, folder.path("palisade.toml").string());
   EXPECT_EQ(first.line, bad.line) << first.text();
   EXPECT_NE(first.message.find(bad.message), std::string::npos) << first.text();
-  const std::string expectedPrefix =
-      folder.path("palisade.toml").string() + (bad.line ? ":" + std::to_string(bad.line) + ": " : ": ");
+  const std::string expectedPrefix = folder.path("palisade.toml").string() +
+                                     (bad.line ? ":" + std::to_string(bad.line) : "") +
+                                     (first.column ? ":" + std::to_string(first.column) : "") + ": ";
   EXPECT_EQ(first.text().rfind(expectedPrefix, 0), 0u) << first.text();
 }
 
@@ -341,6 +357,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, BuilderManifestErrors, ::testing::ValuesIn(kBadM
                            for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
+
+// Syntax errors keep the parser's line and column and say what to write.
+TEST(BuilderManifest, SyntaxErrorsSayWhatToFix) {
+  const struct {
+    const char* document;
+    int line;
+    int column;
+    const char* message;
+  } cases[] = {
+      {"[product]\nname = P\n", 2, 8, "'P' is not a value: put a text in double quotes (\"P\")"},
+      {"[product]\nname = \"P\n", 2, 10, "a text is not closed on its line: end it with \""},
+      {"[product]\nname = 'P\n", 2, 10, "a text is not closed on its line: end it with '"},
+      {"[product]\nname = \"\"\"P\n", 2, 13, "is not closed before the end of the file"},
+      {"[product\nname = \"P\"\n", 1, 9, "a table header is not closed"},
+      {"[product]\nname = \"P\"\nname = \"Q\"\n", 3, 8, "'name' is given twice"},
+      {"[product]\nname = \"P\"\n[product]\n", 3, 1, "'product' is given twice"},
+      {"[[files]]\nsource = \"a\"\n[files]\n", 3, 1, "'files' is a list of tables: write [[files]] for every entry"},
+      {"[setup]\nflags = [\"a\", \"b\"\n", 2, 19, "a list is not closed: end it with ']'"},
+      {"[setup]\nflags = [\"a\",,\"b\"]\n", 2, 14, "two commas in a row"},
+      {"[batches]\nexit = { file = \"x\"\n", 2, 20, "an inline table is not closed"},
+      {"[batches]\nexit = { file = \"x\", }\n", 2, 22, "a comma before '}'"},
+      {"[product]\nname = \"P\" \"Q\"\n", 2, 12, "'\"Q\"' follows the value: write one key = value per line"},
+      {"[product]\nproduct name = \"P\"\n", 2, 9, "a key must be followed by '=' and a value"},
+      {"[product]\nname == \"P\"\n", 2, 7, "'=' where a value should be"},
+      {"= 1\n", 1, 1, "'=' cannot start a line"},
+      {"[setup]\ninstall-folder = \"C:\\Program\"\n", 2, 22, "'\\P' is not an escape in a text"},
+      {"[build]\nlevel = 99999999999999999999\n", 2, 29, "the number is too large"},
+      {"[setup]\nuninstaller-time = 2024-13-01\n", 2, 27, "not a valid date or time"},
+      {"[pages]\ngreeting = tru\n", 2, 15, "'tru' is not a value: write true or false"},
+      {"[build]\nlevel = 0x\n", 2, 11, "'0x' is not a number"},
+      {"[]\n", 1, 2, "a table header needs a name"},
+  };
+  ManifestFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    Manifest manifest;
+    std::vector<ManifestError> errors;
+    EXPECT_FALSE(folder.read(c.document, manifest, errors));
+    ASSERT_EQ(errors.size(), 1u) << allErrors(errors);
+    EXPECT_EQ(errors[0].line, c.line) << errors[0].text();
+    EXPECT_EQ(errors[0].column, c.column) << errors[0].text();
+    EXPECT_NE(errors[0].message.find(c.message), std::string::npos) << errors[0].text();
+    EXPECT_EQ(errors[0].message.find("Error while parsing"), std::string::npos) << errors[0].text();
+    EXPECT_EQ(errors[0].text().rfind(folder.path("palisade.toml").string() + ":" + std::to_string(c.line) + ":" +
+                                         std::to_string(c.column) + ": ",
+                                     0),
+              0u)
+        << errors[0].text();
+  }
+}
 
 // The places where the TOML parser would test a non-ASCII character as a
 // blank are found; every kind of text, comment and escape is followed.
@@ -560,7 +626,7 @@ const BadSetting kBadSettings[] = {
     {"files.x.name=x", "give an entry number"},
     {"files.1=x", "name a key of the entry 'files.1'"},
     {"product.name.first=x", "'product.name' is not a table"},
-    {"setup.flags=[\"write-log\"", "the value is not a TOML value"},
+    {"setup.flags=[\"write-log\"", "the value is not a TOML value: a list is not closed"},
     {"setup.flags=write-log", "[setup] flags: expected a list of names, found a text"},
     {"shortcuts.1.caption=x", "[[shortcuts]] #1: missing required key 'target'"},
     {"product.name=P \xE2\x98\x83", "Windows-1252"},

@@ -1,6 +1,7 @@
 #include "builder/input_files.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -33,6 +34,27 @@ bool utf8ToWindows1252(std::string_view utf8, String& out) {
   std::u16string wide;
   if (!utf8ToUtf16(utf8, wide)) return false;
   return utf16ToCp1252(wide, out);
+}
+
+std::string windows1252Problem(std::string_view utf8, bool withLine) {
+  std::u16string wide;
+  if (!utf8ToUtf16(utf8, wide)) return "the text is not valid UTF-8";
+  int line = 1;
+  for (size_t i = 0; i < wide.size(); ++i) {
+    if (wide[i] == u'\n') ++line;
+    const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size();
+    const std::u16string_view character(wide.data() + i, pair ? 2 : 1);
+    String converted;
+    if (utf16ToCp1252(character, converted)) continue;
+    const uint32_t code = pair ? 0x10000 + ((uint32_t{wide[i]} - 0xD800) << 10) + (uint32_t{wide[i + 1]} - 0xDC00)
+                               : uint32_t{wide[i]};
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code));
+    std::string problem = "Windows-1252 cannot hold the character '" + utf16ToUtf8(character) + "' (" + number + ")";
+    if (withLine) problem += " on line " + std::to_string(line);
+    return problem;
+  }
+  return {};
 }
 
 bool textFileToWindows1252(const String& bytes, String& out) {

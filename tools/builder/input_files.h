@@ -21,6 +21,11 @@ bool readWholeFile(const std::filesystem::path& path, String& bytes);
 // Manifest texts are UTF-8; the installer's are Windows-1252. False when a
 // character has no Windows-1252 form (or the UTF-8 is malformed).
 bool utf8ToWindows1252(std::string_view utf8, String& out);
+// Why `utf8` cannot be stored as Windows-1252, naming the first character
+// that has no Windows-1252 form ("Windows-1252 cannot hold the character
+// '\u2603' (U+2603)"), with its line when `withLine` is set; empty when the
+// text converts.
+std::string windows1252Problem(std::string_view utf8, bool withLine = false);
 // Text files may be either: valid UTF-8 is converted (its byte-order mark
 // dropped), anything else is taken as Windows-1252 as it stands.
 bool textFileToWindows1252(const String& bytes, String& out);

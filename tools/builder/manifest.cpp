@@ -13,6 +13,9 @@
 namespace palisade::builder {
 
 std::string ManifestError::text() const {
+  if (line > 0 && column > 0) {
+    return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
+  }
   if (line > 0) return file + ":" + std::to_string(line) + ": " + message;
   return file + ": " + message;
 }
@@ -130,7 +133,7 @@ void readTextFiles(TableReader& table, std::string_view key, int limit, std::vec
   if (!table.hostPathList(key, files)) return;
   const toml::node* at = table.node(key);
   if (static_cast<int>(files.size()) > limit) {
-    table.invalid(key, *at, "at most " + std::to_string(limit) + " files");
+    table.invalid(key, *at, "at most " + std::to_string(limit) + " files, not " + std::to_string(files.size()));
     return;
   }
   for (const std::filesystem::path& file : files) {
@@ -139,7 +142,7 @@ void readTextFiles(TableReader& table, std::string_view key, int limit, std::vec
     if (!readWholeFile(file, bytes)) {
       table.invalid(key, *at, "cannot read file '" + utf8Path(file) + "'");
     } else if (!textFileToWindows1252(bytes, text)) {
-      table.invalid(key, *at, "'" + utf8Path(file) + "' has characters that Windows-1252 cannot hold");
+      table.invalid(key, *at, "'" + utf8Path(file) + "': " + windows1252Problem(bytes, /*withLine=*/true));
     } else {
       out.push_back(std::move(text));
     }
@@ -205,7 +208,7 @@ bool readManifestText(std::string_view text, const std::string& displayName,
   applySettings(diagnostics, parsed.table(), settings);
   manifest = Manifest{};
   SetupData& setup = manifest.setup;
-  TableReader root(diagnostics, parsed.table(), "manifest");
+  TableReader root(diagnostics, parsed.table(), std::string(kManifestRootName));
   if (!root.has("product")) diagnostics.error("missing the table [product] with the product's name");
   FileTimeDefault fileTime;
   section(root, "build", [&](TableReader& t) { readBuild(t, manifest.build, fileTime); });

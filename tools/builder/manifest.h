@@ -37,8 +37,9 @@ struct ManifestError {
   std::string file;
   int line = 0;  // 0 when the problem has no line (the file cannot be read)
   std::string message;
+  int column = 0;  // given for syntax errors only
 
-  // "file:line: message" (or "file: message" without a line).
+  // "file:line: message", "file:line:column: message" or "file: message".
   std::string text() const;
 };
 

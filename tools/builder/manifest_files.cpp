@@ -186,9 +186,10 @@ void readFileEntry(TableReader& t, const FileTimeDefault& defaultTime, std::vect
   if (std::filesystem::is_directory(path, ec)) {
     String prefix = entry.name;
     if (!entry.hasName) {
-      const std::string folderName = utf8Path(path.lexically_normal().filename());
-      if (!utf8ToWindows1252(folderName.empty() ? utf8Path(path.lexically_normal().parent_path().filename()) : folderName, prefix)) {
-        t.invalid("source", at, "the folder name has characters that Windows-1252 cannot hold");
+      std::string folderName = utf8Path(path.lexically_normal().filename());
+      if (folderName.empty()) folderName = utf8Path(path.lexically_normal().parent_path().filename());
+      if (!utf8ToWindows1252(folderName, prefix)) {
+        t.invalid("source", at, "the folder name: " + windows1252Problem(folderName));
         return;
       }
     }
@@ -204,7 +205,7 @@ void readFileEntry(TableReader& t, const FileTimeDefault& defaultTime, std::vect
     for (const std::filesystem::path& relative : found) {
       String name;
       if (!utf8ToWindows1252(genericUtf8Path(relative), name)) {
-        t.invalid("source", at, "'" + genericUtf8Path(relative) + "': the name has characters that Windows-1252 cannot hold");
+        t.invalid("source", at, "'" + genericUtf8Path(relative) + "': " + windows1252Problem(genericUtf8Path(relative)));
         continue;
       }
       name = toBackslashes(name);
@@ -218,7 +219,7 @@ void readFileEntry(TableReader& t, const FileTimeDefault& defaultTime, std::vect
   }
   String name = entry.name;
   if (!entry.hasName && !utf8ToWindows1252(utf8Path(path.filename()), name)) {
-    t.invalid("source", at, "the file name has characters that Windows-1252 cannot hold");
+    t.invalid("source", at, "the file name: " + windows1252Problem(utf8Path(path.filename())));
     return;
   }
   addFile(t, at, entry, path, name, files);

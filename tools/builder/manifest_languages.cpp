@@ -29,9 +29,12 @@ void readStrings(Diagnostics& diagnostics, const toml::table& table, const std::
       diagnostics.error(value.source(), where + " " + std::string(name) + ": expected a text");
       continue;
     }
-    if (!utf8ToWindows1252(*text, converted) || converted.find('\0') != String::npos) {
-      diagnostics.error(value.source(), where + " " + std::string(name) +
-                                            ": the text has characters that Windows-1252 cannot hold");
+    if (!utf8ToWindows1252(*text, converted)) {
+      diagnostics.error(value.source(), where + " " + std::string(name) + ": " + windows1252Problem(*text));
+      continue;
+    }
+    if (converted.find('\0') != String::npos) {
+      diagnostics.error(value.source(), where + " " + std::string(name) + ": the text holds a NUL character");
       continue;
     }
     if (static_cast<size_t>(code) >= strings.size()) {
@@ -80,7 +83,7 @@ void readLanguages(TableReader& root, LanguageTable& table) {
   if (languages.empty()) languages.push_back(Language{"English", {}, {}});
   if (languages.size() > static_cast<size_t>(kMaxLanguages)) {
     root.invalid("languages", *root.node("languages"),
-                 "at most " + std::to_string(kMaxLanguages) + " languages");
+                 "at most " + std::to_string(kMaxLanguages) + " languages, not " + std::to_string(languages.size()));
     return;
   }
   std::vector<String> english;

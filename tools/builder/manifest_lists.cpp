@@ -173,7 +173,7 @@ String joinLines(const std::vector<String>& lines) {
 template <typename T>
 void checkCount(TableReader& root, std::string_view key, const std::vector<T>& list, size_t limit) {
   if (list.size() > limit) {
-    root.invalid(key, *root.node(key), "at most " + std::to_string(limit) + " entries");
+    root.invalid(key, *root.node(key), "at most " + std::to_string(limit) + " entries, not " + std::to_string(list.size()));
   }
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "builder/toml_errors.h"
+
 
 namespace palisade::builder {
 
@@ -99,7 +101,9 @@ bool parseValue(std::string_view value, const std::string& origin, toml::parse_r
   }
   out = toml::parse(document, std::string_view(origin));
   if (!out) {
-    problem = std::string(out.error().description());
+    const toml::source_position at = out.error().source().begin;
+    problem = plainSyntaxError(out.error().description(), document, static_cast<int>(at.line),
+                               static_cast<int>(at.column));
     return false;
   }
   if (out.table().size() != 1 || !out.table().contains("v")) {

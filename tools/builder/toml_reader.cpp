@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "builder/toml_errors.h"
+
 namespace palisade::builder {
 
 // ------------------------------------------------------------ diagnostics
@@ -102,7 +104,11 @@ bool parseToml(Diagnostics& diagnostics, std::string_view document, const std::s
   }
   result = toml::parse(document, std::string_view(displayName));
   if (!result) {
-    diagnostics.error(result.error().source(), std::string(result.error().description()));
+    const toml::source_position at = result.error().source().begin;
+    const int line = static_cast<int>(at.line);
+    const int column = static_cast<int>(at.column);
+    diagnostics.errors().push_back(ManifestError{
+        displayName, line, plainSyntaxError(result.error().description(), document, line, column), column});
     return false;
   }
   return true;
@@ -150,6 +156,10 @@ std::vector<std::string> namesOf(const NameTable& table) {
   return names;
 }
 
+std::string outOfRange(int64_t min, int64_t max, int64_t given) {
+  return "must be from " + std::to_string(min) + " to " + std::to_string(max) + ", not " + std::to_string(given);
+}
+
 const char* typeName(const toml::node& node) {
   switch (node.type()) {
     case toml::node_type::table: return "a table";
@@ -190,7 +200,7 @@ bool TableReader::convertText(std::string_view key, const toml::node& at, std::s
                               String& out) {
   String converted;
   if (!utf8ToWindows1252(utf8, converted)) {
-    invalid(key, at, "the text has characters that Windows-1252 cannot hold");
+    invalid(key, at, windows1252Problem(utf8));
     return false;
   }
   if (converted.find('\0') != String::npos) {
@@ -236,7 +246,7 @@ bool TableReader::textOrFile(std::string_view key, String& out) {
   inner.finish();
   if (!ok) return false;
   if (!textFileToWindows1252(bytes, out)) {
-    invalid(key, *value, "the file's text has characters that Windows-1252 cannot hold");
+    invalid(key, *value, "the file's text: " + windows1252Problem(bytes, /*withLine=*/true));
     return false;
   }
   if (out.find('\0') != String::npos) {
@@ -316,7 +326,7 @@ bool TableReader::integer(std::string_view key, int64_t min, int64_t max, int64_
     return false;
   }
   if (number->get() < min || number->get() > max) {
-    invalid(key, *value, "must be from " + std::to_string(min) + " to " + std::to_string(max));
+    invalid(key, *value, outOfRange(min, max, number->get()));
     return false;
   }
   out = number->get();
@@ -358,7 +368,7 @@ bool TableReader::named(std::string_view key, const NameTable& table, int64_t mi
   if (!value) return false;
   if (const auto* number = value->as_integer()) {
     if (number->get() < min || number->get() > max) {
-      invalid(key, *value, "must be from " + std::to_string(min) + " to " + std::to_string(max));
+      invalid(key, *value, outOfRange(min, max, number->get()));
       return false;
     }
     out = number->get();
@@ -419,7 +429,7 @@ bool TableReader::colour(std::string_view key, uint32_t& out) {
   if (!value) return false;
   if (const auto* number = value->as_integer()) {
     if (number->get() < 0 || number->get() > 0xFFFFFFFFll) {
-      invalid(key, *value, "a colour number must fit in 32 bits");
+      invalid(key, *value, "a colour number must fit in 32 bits: " + outOfRange(0, 0xFFFFFFFFll, number->get()));
       return false;
     }
     out = static_cast<uint32_t>(number->get());
@@ -487,9 +497,18 @@ void TableReader::finish() {
   std::vector<std::string> known(known_.begin(), known_.end());
   for (auto&& [key, value] : table_) {
     if (known_.count(key.str())) continue;
-    std::string message = name_ + ": unknown key '" + std::string(key.str()) + "'";
-    const std::string suggestion = closestName(key.str(), known);
-    if (!suggestion.empty()) message += " (did you mean '" + suggestion + "'?)";
+    const std::string name(key.str());
+    const std::string suggestion = closestName(name, known);
+    std::string message;
+    if (isRoot() && value.is_table()) {
+      message = "unknown table [" + name + "]" + (suggestion.empty() ? "" : " (did you mean [" + suggestion + "]?)");
+    } else if (isRoot() && value.is_array_of_tables()) {
+      message = "unknown list of tables [[" + name + "]]" +
+                (suggestion.empty() ? "" : " (did you mean [[" + suggestion + "]]?)");
+    } else {
+      message = (isRoot() ? "unknown key '" : name_ + ": unknown key '") + name + "'" +
+                (suggestion.empty() ? "" : " (did you mean '" + suggestion + "'?)");
+    }
     diagnostics_.error(key.source(), message);
   }
 }

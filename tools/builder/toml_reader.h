@@ -80,6 +80,9 @@ bool parseToml(Diagnostics& diagnostics, std::string_view document, const std::s
 // A date-time value from a TOML date-time or date (UTC when an offset is given).
 DateTime toDateTime(const toml::date_time& value);
 
+// The name of the reader of the manifest's top level.
+inline constexpr std::string_view kManifestRootName = "manifest";
+
 // One table of the manifest. Each accessor marks its key as known; finish()
 // reports the keys nobody asked for. An absent key leaves `out` unchanged
 // and returns false; a key of the wrong type or value is reported and also
@@ -137,10 +140,12 @@ class TableReader {
     return true;
   }
 
-  // Reports every key that no accessor asked for.
+  // Reports every key that no accessor asked for; at the top level of the
+  // manifest a table or a list of tables is named as such.
   void finish();
 
  private:
+  bool isRoot() const { return name_ == kManifestRootName; }
   bool convertText(std::string_view key, const toml::node& at, std::string_view utf8, String& out);
   std::optional<int64_t> nameValue(std::string_view key, const toml::node& at,
                                    const NameTable& table, std::string_view name);
