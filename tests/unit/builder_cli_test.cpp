@@ -59,7 +59,7 @@ class BuilderCli : public ::testing::Test {
 TEST_F(BuilderCli, HelpDocumentsBothCommands) {
   const Outcome help = run("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe]"), std::string::npos);
+  EXPECT_NE(help.out.find("palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe | --x64]"), std::string::npos);
   EXPECT_NE(help.out.find("--set KEY=VALUE"), std::string::npos);
   EXPECT_NE(help.out.find("palisade-build inspect INSTALLER.exe"), std::string::npos);
   EXPECT_NE(help.out.find("palisade-build extract INSTALLER.exe -o FOLDER"), std::string::npos);
@@ -139,6 +139,38 @@ TEST_F(BuilderCli, ExtractWritesTheFilesOrSaysWhyNot) {
   EXPECT_NE(bad.err.find("the installer is damaged: it stops with error code"), std::string::npos) << bad.err;
   EXPECT_FALSE(std::filesystem::exists(folder.path("out2")));
   EXPECT_EQ(run("extract " + path("setup.exe")).status, 2);
+}
+
+// Without --stub the builder takes the 32-bit release runtime of the build
+// tree beside its own; --x64 takes the x86_64 one.
+TEST_F(BuilderCli, TheReleaseRuntimeIsTheDefault) {
+  std::filesystem::create_directories(folder.path("tree/host"));
+  std::filesystem::copy_file(program, folder.path("tree/host/palisade-build"));
+  palisade::testing::FakeExecutableOptions pe32plus;
+  pe32plus.pe32plus = true;
+  folder.write("tree/win32/palisade-setup.exe", palisade::testing::makeRuntime());
+  folder.write("tree/win64/palisade-setup.exe", palisade::testing::makeRuntime(pe32plus));
+  folder.write("palisade.toml", "[product]\nname = \"Cli\"\n");
+  program = folder.path("tree/host/palisade-build");
+  const std::string base = path("palisade.toml") + " -o " + path("setup.exe");
+
+  // The machine field of the PE header tells the runtimes apart.
+  const auto machine = [&] {
+    const std::string installer = slurp(folder.path("setup.exe"));
+    return palisade::testing::field(installer, palisade::testing::field(installer, 60) + 4, 2);
+  };
+  const Outcome plain = run(base);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(machine(), 0x14Cu) << "the 32-bit runtime";
+  const Outcome x64 = run(base + " --x64");
+  ASSERT_EQ(x64.status, 0) << x64.err;
+  EXPECT_EQ(machine(), 0x8664u) << "the x86_64 runtime";
+
+  EXPECT_EQ(run(base + " --x64 --stub " + path("tree/win32/palisade-setup.exe")).status, 2);
+  std::filesystem::remove(folder.path("tree/win32/palisade-setup.exe"));
+  const Outcome missing = run(base);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("tree/win32/palisade-setup.exe"), std::string::npos) << missing.err;
 }
 
 TEST_F(BuilderCli, ManifestProblemsWriteNothing) {

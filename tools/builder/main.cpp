@@ -18,7 +18,7 @@ using namespace palisade;
 using namespace palisade::builder;
 
 constexpr const char* kUsage =
-    "usage: palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe] [--set KEY=VALUE]...\n"
+    "usage: palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe | --x64] [--set KEY=VALUE]...\n"
     "       palisade-build inspect INSTALLER.exe\n"
     "       palisade-build extract INSTALLER.exe -o FOLDER\n"
     "       palisade-build --help\n";
@@ -26,13 +26,16 @@ constexpr const char* kUsage =
 constexpr const char* kHelp =
     "\n"
     "Building:\n"
-    "  palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe]\n"
+    "  palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe | --x64] [--set KEY=VALUE]...\n"
     "    Reads the product manifest (TOML; see examples/README.md), packs the\n"
     "    setup data and the files it lists, and writes OUT.exe: a copy of the\n"
     "    runtime executable with the payload appended as its \".setup\" section.\n"
     "    Paths in the manifest are relative to the manifest's folder.\n"
-    "    --stub RUNTIME.exe  the runtime to copy; by default palisade-setup.exe\n"
-    "                        of the build tree next to this program\n"
+    "    --stub RUNTIME.exe  the runtime to copy. By default the 32-bit release\n"
+    "                        runtime: palisade-setup.exe next to this program,\n"
+    "                        else that of the win32 build tree beside this\n"
+    "                        program's (../win32/palisade-setup.exe).\n"
+    "    --x64               the x86_64 runtime of the win64 build tree instead\n"
     "                        (../win64/palisade-setup.exe).\n"
     "    --set KEY=VALUE     sets a key of the manifest, as if it were written\n"
     "                        there (repeat it for more keys; a later one wins).\n"
@@ -82,17 +85,18 @@ bool writeFile(const std::filesystem::path& path, const String& bytes) {
   return static_cast<bool>(out);
 }
 
-// The runtime next to this program's build tree: host/palisade-build and
-// win64/palisade-setup.exe are siblings.
-std::filesystem::path defaultStub(const char* argv0) {
+// The runtime of a build tree beside this program's: host/palisade-build,
+// win32/palisade-setup.exe (the release runtime, the default) and
+// win64/palisade-setup.exe are siblings. A runtime right next to this
+// program is the release runtime of a distribution.
+std::filesystem::path defaultStub(const char* argv0, bool x64) {
   std::error_code ec;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) self = std::filesystem::absolute(argv0, ec);
   const std::filesystem::path folder = self.parent_path();
-  for (const auto& candidate : {folder / "palisade-setup.exe", folder.parent_path() / "win64" / "palisade-setup.exe"}) {
-    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
-  }
-  return folder.parent_path() / "win64" / "palisade-setup.exe";
+  const std::filesystem::path tree = folder.parent_path() / (x64 ? "win64" : "win32") / "palisade-setup.exe";
+  if (!x64 && std::filesystem::is_regular_file(folder / "palisade-setup.exe", ec)) return folder / "palisade-setup.exe";
+  return tree;
 }
 
 int inspect(const char* path) {
@@ -137,7 +141,7 @@ int build(const char* manifestPath, const char* outPath, std::filesystem::path s
   }
   String runtime;
   if (!readWholeFile(stubPath, runtime)) {
-    std::fprintf(stderr, "palisade-build: cannot read the runtime '%s' (give it with --stub)\n",
+    std::fprintf(stderr, "palisade-build: cannot read the runtime '%s' (build it, or name one with --stub)\n",
                  stubPath.string().c_str());
     return 1;
   }
@@ -178,6 +182,7 @@ int main(int argc, char** argv) {
   const char* manifest = nullptr;
   const char* out = nullptr;
   const char* stub = nullptr;
+  bool x64 = false;
   std::vector<std::string> settings;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -187,6 +192,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--stub") == 0) {
       if (!hasValue || stub) return usageError("--stub needs one runtime executable");
       stub = argv[++i];
+    } else if (std::strcmp(argv[i], "--x64") == 0) {
+      x64 = true;
     } else if (std::strcmp(argv[i], "--set") == 0) {
       if (!hasValue) return usageError("--set needs KEY=VALUE");
       settings.emplace_back(argv[++i]);
@@ -200,5 +207,6 @@ int main(int argc, char** argv) {
   }
   if (!manifest) return usageError("no manifest given");
   if (!out) return usageError("no output file given (-o OUT.exe)");
-  return build(manifest, out, stub ? std::filesystem::path(stub) : defaultStub(argv[0]), settings);
+  if (stub && x64) return usageError("--stub and --x64 both name the runtime; give one");
+  return build(manifest, out, stub ? std::filesystem::path(stub) : defaultStub(argv[0], x64), settings);
 }
