@@ -5,8 +5,11 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "builder/build.h"
@@ -74,6 +77,49 @@ class Scenario {
       Sleep(50);
     }
     return process.wait(1000);
+  }
+
+  // Runs the installer with `arguments` as a person at the screen would:
+  // nothing is answered here; `steps` run on a thread of their own with the
+  // installer's process id, find its pages and boxes and act on them. The
+  // installer is ended when it is still running `timeoutMs` after its start,
+  // or 20 s after the steps ended (a page or box nobody answered). Returns
+  // its exit code, -1 when it had to be ended, -2 when it did not start.
+  // The steps have ended when this returns.
+  int runWithPerson(const std::wstring& arguments, const std::function<void(DWORD)>& steps,
+                    DWORD timeoutMs = 120000) const {
+    return runProgramWithPerson(installerPath(), L"\"" + installerPath() + L"\" " + arguments, folder.wide(), steps,
+                                timeoutMs);
+  }
+
+  // The same for any program, started with exactly `commandLine` in `workingFolder`.
+  static int runProgramWithPerson(const std::wstring& program, const std::wstring& commandLine,
+                                  const std::wstring& workingFolder, const std::function<void(DWORD)>& steps,
+                                  DWORD timeoutMs = 120000) {
+    Process process;
+    if (!process.start(program, commandLine, workingFolder)) return -2;
+    std::atomic<bool> stepsDone{false};
+    const DWORD processId = process.id();
+    std::thread person([&] {
+      steps(processId);
+      stepsDone = true;
+    });
+    const DWORD start = GetTickCount();
+    DWORD doneAt = 0;
+    bool ended = false;
+    while (process.running()) {
+      const DWORD now = GetTickCount();
+      if (stepsDone && !doneAt) doneAt = now;
+      if (now - start > timeoutMs || (doneAt && now - doneAt > 20000)) {
+        process.kill();
+        ended = true;
+        break;
+      }
+      Sleep(50);
+    }
+    person.join();
+    const int code = process.wait(1000);
+    return ended ? -1 : code;
   }
 
   std::wstring installerPath() const { return folder.wide() + L"\\setup.exe"; }
