@@ -208,7 +208,8 @@ void walkThrough(WizardWalk& walk, const Answers& answers) {
       // A wrong password keeps the page open under its error box; after
       // that box the next password is typed.
       while (true) {
-        typeInto(window, IDC_PAGE_PASSWORD, password < answers.passwords.size() ? answers.passwords[password] : "");
+        const std::string typed = password < answers.passwords.size() ? answers.passwords[password] : "";
+        if (!typeUntilShown(window, IDC_PAGE_PASSWORD, typed)) walk.seen.push_back("(the password field refuses the text)");
         const bool right = password + 1 >= answers.passwords.size();
         ++password;
         walk.press(window, IDC_PAGE_GO_ON, !right);
@@ -216,6 +217,9 @@ void walkThrough(WizardWalk& walk, const Answers& answers) {
         HWND box = walk.next();
         if (!box) break;
         walk.press(box, IDOK);
+        // The person types again once the page has given the field the
+        // focus back, that is once its box call has returned.
+        if (!waitForFocus(window, IDC_PAGE_PASSWORD, 10000)) walk.seen.push_back("(the password field has no focus)");
       }
     } else if (line.rfind("destination ", 0) == 0) {
       if (!answers.destination.empty()) typeInto(window, IDC_PAGE_FOLDER, answers.destination);

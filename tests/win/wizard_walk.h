@@ -61,6 +61,32 @@ inline std::string sightOf(HWND window) {
   return line;
 }
 
+// Waits until the control `id` of `dialog` has the keyboard focus of its
+// thread; false after `timeoutMs`.
+inline bool waitForFocus(HWND dialog, int id, DWORD timeoutMs) {
+  const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start <= timeoutMs) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetGUIThreadInfo(thread, &info) && info.hwndFocus && info.hwndFocus == GetDlgItem(dialog, id)) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+// Types `text` into the edit `id` and looks whether the field holds it,
+// typing again when it does not: under Wine's WoW64 mode the first text sent
+// to the 32-bit password page's field after its error box is sometimes lost.
+inline bool typeUntilShown(HWND dialog, int id, const std::string& text) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    typeInto(dialog, id, text);
+    if (sentText1252(dialog, id) == text) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
 class WizardWalk {
  public:
   explicit WizardWalk(DWORD processId)
