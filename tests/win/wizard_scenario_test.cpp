@@ -190,7 +190,8 @@ void walkThrough(WizardWalk& walk, const Answers& answers) {
     const std::string& line = walk.seen.back();
     if (!cancelled && !answers.cancelOn.empty() && line.rfind(answers.cancelOn, 0) == 0) {
       cancelled = true;
-      walk.press(window, hasControl(window, 0xFFFF) ? IDCANCEL : IDC_PAGE_CANCEL);
+      // The progress page stays while its Cancel asks whether to stop.
+      walk.press(window, hasControl(window, 0xFFFF) ? IDCANCEL : IDC_PAGE_CANCEL, line.rfind("progress ", 0) == 0);
       continue;
     }
     if (line.rfind("box ", 0) == 0) {
@@ -251,6 +252,7 @@ std::string pageLine(const std::string& kind, const std::string& style, const ch
   else if (kind == "password") title = 75;
   else if (kind == "destination") title = 24;
   else if (kind == "start-menu") title = 89;
+  else if (kind == "progress") title = 54;
   else if (prompt == 47) title = 44;
   else if (prompt == 51) title = 50;
   else if (prompt == 9) title = 21;  // the must-uninstall page
@@ -494,6 +496,37 @@ TEST_F(WizardScenario, TypedDestinationAndStartMenuFolder) {
   EXPECT_NE(GetFileAttributesW(link.c_str()), INVALID_FILE_ATTRIBUTES) << narrow1252(link);
 }
 
+// ------------------------------------------------------------------ progress page
+
+// A Cancel on the progress page asks whether to stop: No lets the
+// installation finish, Yes ends it with the cancelled message.
+TEST_F(WizardScenario, ProgressPageCancelIsConfirmed) {
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+    Product p;
+    p.flags = ", \"progress-page\"";
+    // Each status stays long enough for the person to find the page.
+    p.setup = "status-pause = 1500";
+    ASSERT_NO_FATAL_FAILURE(build(p));
+    Answers answers;
+    answers.cancelOn = "progress";
+    answers.boxes = {answer};
+    std::vector<std::string> seen;
+    const int exitCode = scenario.runWithPerson(L"", [&](DWORD id) {
+      WizardWalk walk(id);
+      walkThrough(walk, answers);
+      seen = walk.seen;
+    });
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(joined(seen), joined({kGreeting, pageLine("progress", "banner", "en", 39),
+                                    boxLine(text("en", 20), text("en", 28)),
+                                    answer == IDYES ? kCancelled : boxLine(text("en", 43), text("en", 42))}));
+    if (answer == IDNO) expectInstalledIn(install, "1.0");
+    ScratchFolder::removeTree(widen(install));
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, keyPath.c_str());
+  }
+}
+
 // ------------------------------------------------------------------ previous installation
 
 // A 1.0 installation, then installers of other versions: the question's
@@ -555,12 +588,17 @@ TEST_F(WizardScenario, PreviousInstallationQuestions) {
   }
 
   // 1.0 is not below 0.5: no warning; Yes installs 2.0 over 1.0 in its
-  // folder, and the destination page is not shown.
+  // folder, and the destination page is not shown. The answered question
+  // made it an upgrade: the upgrade batch runs, then the reinstallation
+  // batch, and the log calls it a reinstallation.
+  const std::string batches = "\n[batches]\nupgrade = 'echo upgrade>> \"%InstallDir%\\batches.txt\"'\n"
+                              "reinstall = 'echo reinstall>> \"%InstallDir%\\batches.txt\"'\n";
   {
     Product p;
     p.version = "2.0";
     p.flags = ", \"compare-versions\", \"warn-below-version\", \"destination-page\"";
     p.setup = "warn-below-version = \"0.5\"";
+    p.more = batches;
     ASSERT_NO_FATAL_FAILURE(build(p));
     Answers answers;
     answers.boxes = {IDYES};
@@ -575,6 +613,9 @@ TEST_F(WizardScenario, PreviousInstallationQuestions) {
                                     boxLine(text("en", 43), text("en", 42))}));
     expectInstalledIn(previous, "2.0");
     EXPECT_FALSE(pathExists(install));
+    EXPECT_EQ(readWholeFile(widen(previous + "\\batches.txt")), "upgrade\r\nreinstall\r\n");
+    const std::string log = readWholeFile(widen(previous + "\\Uninstall\\Install.LOG"));
+    EXPECT_NE(log.find("Install type: Reinstall\r\nInstall location: " + previous + "\r\n"), std::string::npos) << log;
   }
 
   // 2.0 is below 2.5: the warning, and its OK goes on.
@@ -665,7 +706,8 @@ TEST_F(WizardScenarioMustUninstall, UninstallInAutomaticModeRemovesThePreviousAn
   EXPECT_EQ(batch, expectedBatch(arguments));
   ASSERT_TRUE(batchDone());
   expectInstalledIn(install, "2.0");
-  EXPECT_TRUE(waitUntil([&] { return !pathExists(previous); }, "the previous installation to be removed"));
+  EXPECT_TRUE(waitUntil([&] { return !pathExists(previous) && !selfRemovalBatchExists(); },
+                        "the previous installation and its uninstaller's batch to be gone"));
 }
 
 // Started by a person (the greeting comes before the check): the batch
@@ -706,7 +748,8 @@ TEST_F(WizardScenarioMustUninstall, TheBatchRemovesThePreviousBeforeItStartsTheI
   EXPECT_FALSE(previousKeyWhileAgain) << "the previous installation was still registered";
   ASSERT_TRUE(batchDone());
   EXPECT_TRUE(processesOf(scenario.installerPath()).empty());
-  EXPECT_TRUE(waitUntil([&] { return !pathExists(previous); }, "the previous installation to be removed"));
+  EXPECT_TRUE(waitUntil([&] { return !pathExists(previous) && !selfRemovalBatchExists(); },
+                        "the previous installation and its uninstaller's batch to be gone"));
   EXPECT_FALSE(pathExists(install));
 }
 
@@ -724,6 +767,27 @@ TEST_F(WizardScenarioMustUninstall, CancelKeepsThePreviousInstallationAndWritesN
   EXPECT_EQ(GetFileAttributesW(reinstallBatch().c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, keyPath, "DisplayVersion"), "1.0");
   EXPECT_TRUE(pathExists(previous + "\\app.txt"));
+  EXPECT_FALSE(pathExists(install));
+}
+
+// A previous installation without an uninstall command cannot be removed
+// first: the run stops with the must-uninstall text in an error box.
+TEST_F(WizardScenarioMustUninstall, WithoutAnUninstallCommandTheRunStops) {
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  RegDeleteValueA(key, "QuietUninstallString");
+  RegDeleteValueA(key, "UninstallString");
+  RegCloseKey(key);
+  std::vector<std::string> seen;
+  const int exitCode = scenario.runWithPerson(L"", [&](DWORD id) {
+    WizardWalk walk(id);
+    walkThrough(walk, Answers{});
+    seen = walk.seen;
+  });
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_EQ(joined(seen), joined({kGreeting, boxLine(text("en", 21), text("en", 9))}));
+  EXPECT_EQ(GetFileAttributesW(reinstallBatch().c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, keyPath, "DisplayVersion"), "1.0");
   EXPECT_FALSE(pathExists(install));
 }
 
@@ -758,10 +822,20 @@ TEST_F(WizardScenario, ASecondInstallerWaitsForTheFirst) {
 
 // ------------------------------------------------------------------ a person's uninstallation
 
+// Installed by a person in the second language, the product's uninstaller
+// asks in that language.
 TEST_F(WizardScenario, APersonUninstallsThroughTheRegisteredCommand) {
   const MachineSnapshot before = picture();
   Product p;
-  ASSERT_NO_FATAL_FAILURE(installAutomatically(p, install));
+  p.languages = 2;
+  ASSERT_NO_FATAL_FAILURE(build(p));
+  Answers inGerman;
+  inGerman.language = 1;
+  ASSERT_EQ(scenario.runWithPerson(L"", [&](DWORD id) {
+    WizardWalk walk(id);
+    walkThrough(walk, inGerman);
+  }), 1);
+  ASSERT_EQ(registryText(HKEY_LOCAL_MACHINE, keyPath, "InstallLocation"), install);
   const MachineSnapshot installed = picture();
   const std::string command = registryText(HKEY_LOCAL_MACHINE, keyPath, "UninstallString");
   ASSERT_GT(command.size(), 2u);
@@ -778,7 +852,7 @@ TEST_F(WizardScenario, APersonUninstallsThroughTheRegisteredCommand) {
       seen = walk.seen;
     });
   };
-  const std::string confirmation = boxLine(text("en", 55), text("en", 53));
+  const std::string confirmation = boxLine(text("de", 55), text("de", 53));
 
   std::vector<std::string> seen;
   EXPECT_EQ(uninstall(IDNO, seen), 1);
@@ -786,7 +860,7 @@ TEST_F(WizardScenario, APersonUninstallsThroughTheRegisteredCommand) {
   EXPECT_EQ(MachineSnapshot::difference(installed, picture()), "") << "a No changes nothing";
 
   EXPECT_EQ(uninstall(IDYES, seen), 0);
-  EXPECT_EQ(joined(seen), joined({confirmation, boxLine(text("en", 15), text("en", 34))}));
+  EXPECT_EQ(joined(seen), joined({confirmation, boxLine(text("de", 15), text("de", 34))}));
   EXPECT_TRUE(waitUntil([&] { return !pathExists(install) && !selfRemovalBatchExists(); },
                         "delunins.bat to remove the uninstaller, the installation folder and itself"));
   EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
