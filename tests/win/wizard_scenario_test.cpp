@@ -25,13 +25,18 @@ using namespace testsupport;
 
 namespace {
 
-// Licence and read-me pages fault inside Wine's own 32-bit script code when
-// their multi-line edit gets its text (Wine 8.0, WoW64 mode).
-bool textPagesFaultHere() { return sizeof(void*) == 4; }
+// Under Wine's WoW64 mode the 32-bit runtime's pages fault inside Wine's own
+// 32-bit script code when a multi-line edit (licence and read-me texts) or
+// the folder pages' edit gets its text; those walks run on the 64-bit build.
+bool editsFaultHere() { return sizeof(void*) == 4; }
 #define SKIP_TEXT_PAGES_ON_32_BIT()                                                                  \
-  if (textPagesFaultHere())                                                                          \
+  if (editsFaultHere())                                                                              \
   GTEST_SKIP() << "licence and read-me pages fault inside Wine's 32-bit script code under WoW64 " \
                   "(their multi-line edit gets text); this walk shows one"
+#define SKIP_FOLDER_PAGES_ON_32_BIT()                                                                   \
+  if (editsFaultHere())                                                                                 \
+  GTEST_SKIP() << "the destination and start-menu pages fault inside Wine's 32-bit script code under " \
+                  "WoW64 (their folder edit gets text); this walk shows one"
 
 // ------------------------------------------------------------------ products
 
@@ -389,6 +394,7 @@ class WizardCancels : public WizardScenario, public testing::WithParamInterface<
 TEST_P(WizardCancels, ACancelLeavesTheMachineAsItWas) {
   const CancelCase& c = GetParam();
   if (c.textPages) SKIP_TEXT_PAGES_ON_32_BIT();
+  if (c.cancelOn == "destination") SKIP_FOLDER_PAGES_ON_32_BIT();
   Product p;
   p.style = c.style;
   p.languages = c.languages;
@@ -435,6 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Without a destination page the installation folder is made before the
 // start-menu page; its cancel leaves that empty folder and nothing else.
 TEST_F(WizardScenario, StartMenuPageCancelLeavesOnlyTheEmptyInstallationFolder) {
+  SKIP_FOLDER_PAGES_ON_32_BIT();
   Product p;
   p.flags = ", \"start-menu-page\"";
   ASSERT_NO_FATAL_FAILURE(build(p));
@@ -460,6 +467,7 @@ TEST_F(WizardScenario, StartMenuPageCancelLeavesOnlyTheEmptyInstallationFolder) 
 // typed on the next page: the files land in the typed folder and the
 // shortcut in the typed start-menu folder.
 TEST_F(WizardScenario, TypedDestinationAndStartMenuFolder) {
+  SKIP_FOLDER_PAGES_ON_32_BIT();
   const std::string typed = install + "-typed";
   const std::string startMenu = "Palisade Wizard " + tag + "\\Tools";
   wchar_t programs[MAX_PATH] = {};
