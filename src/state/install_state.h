@@ -47,6 +47,14 @@ struct InstallState : SetupState {
   String oldVersion;           // %OldVersion%: DisplayVersion of the previous installation
   String uninstallDataFolder;  // %UninstallDir%: fixed after the wizard
   // The previous installation, from the product's Uninstall key.
+  // Folders made while the wizard ran, each with the outermost of them that
+  // did not exist before: a cancel before the installation takes them away
+  // again (when still empty). Emptied when the installation begins.
+  struct MadeFolder {
+    String folder;
+    String outermost;
+  };
+  std::vector<MadeFolder> foldersMadeBeforeInstalling;
   bool previousInstallationFound = false;
   String previousInstallLocation;  // InstallLocation
   String previousSharedFiles;      // SharedFiles

@@ -5,9 +5,17 @@
 
 #ifdef _WIN32
 #include "lib/text.h"
+#include "state/install_state.h"
 #include "ui/folder_page_rules.h"
 
 namespace palisade {
+
+// Creates a folder of the wizard with its missing parents and remembers what
+// was made, so that a cancel before the installation can take it away.
+bool createFolderBeforeInstalling(InstallState& state, const String& folder);
+// Removes the remembered folders that are still empty, innermost first, and
+// forgets them.
+void removeFoldersMadeBeforeInstalling(InstallState& state);
 
 // The drive's existence, type, volume flags, free space and cluster size as
 // the system reports them.

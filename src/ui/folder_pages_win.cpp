@@ -159,7 +159,7 @@ bool acceptDestination(InstallState& state, const String& folder) {
         fillMessage(text(state, exists ? TextCode::DestinationExists : TextCode::DestinationWillBeCreated), {folder});
     if (!askYesNo(state, question, &caption)) return false;
   }
-  if (!exists && !createFolder(folder)) {
+  if (!exists && !createFolderBeforeInstalling(state, folder)) {
     const String reason = lastErrorText();
     errorBox(state, text(state, TextCode::FolderNotCreated) + "\r\n" + folder + "\r\n\r\n" + reason);
     return false;
@@ -250,7 +250,7 @@ bool runDestinationPage(InstallState& state) {
     if (result != IDC_PAGE_GO_ON) {
       // The page could not be shown: the folder is taken as it stands, as
       // when no page is asked for.
-      createFolder(state.installationFolder);
+      createFolderBeforeInstalling(state, state.installationFolder);
       return true;
     }
     state.installationFolder = trimFolderText(state.installationFolder);
@@ -261,6 +261,32 @@ bool runDestinationPage(InstallState& state) {
 int showStartMenuPage(InstallState& state) {
   return static_cast<int>(runPage(state, Page::StartMenu, pageStyle(state.setup.pageStyles, Page::StartMenu),
                                   pageOwner(state), startMenuProcedure));
+}
+
+bool createFolderBeforeInstalling(InstallState& state, const String& folder) {
+  // The outermost folder that is missing: the folder itself or a parent.
+  String outermost;
+  for (String at = folder; !at.empty() && !folderExists(at);) {
+    outermost = at;
+    String parent = folderOf(at);
+    if (parent.size() >= at.size()) break;
+    at = parent;
+  }
+  const bool made = createFolder(folder);
+  if (!outermost.empty() && folderExists(outermost))
+    state.foldersMadeBeforeInstalling.push_back({folder, outermost});
+  return made;
+}
+
+void removeFoldersMadeBeforeInstalling(InstallState& state) {
+  for (auto made = state.foldersMadeBeforeInstalling.rbegin(); made != state.foldersMadeBeforeInstalling.rend();
+       ++made) {
+    String at = made->folder;
+    while (at.size() >= made->outermost.size() && removeFolder(at) && !equalsIgnoreCase(at, made->outermost)) {
+      at = folderOf(at);
+    }
+  }
+  state.foldersMadeBeforeInstalling.clear();
 }
 
 }  // namespace palisade

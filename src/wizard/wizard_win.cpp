@@ -22,6 +22,7 @@
 #include "state/install_state.h"
 #include "ui/background_window.h"
 #include "ui/dialog_host.h"
+#include "ui/folder_pages.h"
 #include "ui/message_box.h"
 #include "ui/messages.h"
 #include "ui/page_rules.h"
@@ -157,7 +158,7 @@ void fixInstallationFolder(InstallState& state) {
     if (!runDestinationPage(state)) abortInstallation(state);
     return;
   }
-  createFolder(state.installationFolder);
+  createFolderBeforeInstalling(state, state.installationFolder);
 }
 
 void chooseLanguage(InstallState& state) {
@@ -199,6 +200,8 @@ void chooseStartMenuFolder(InstallState& state) {
 }  // namespace
 
 void runWizard(InstallState& state) {
+  // A cancel before the installation leaves no folder that the wizard made.
+  addExitStep(ExitPhase::Stages, [&state] { removeFoldersMadeBeforeInstalling(state); });
   chooseLanguage(state);
   // The chosen language names the product on the background window while
   // the setup data gives it no display title.
@@ -214,6 +217,8 @@ void runWizard(InstallState& state) {
   fixInstallationFolder(state);
   chooseStartMenuFolder(state);
   setUninstallDataFolder(state);
+  // From here on the folders belong to the installation.
+  state.foldersMadeBeforeInstalling.clear();
   openProgressPage(state);
 }
 

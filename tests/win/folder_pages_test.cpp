@@ -26,6 +26,7 @@
 #include "ui/folder_pages.h"
 #include "ui/page_rules.h"
 #include "ui/pages.h"
+#include "lib/folders.h"
 #include "win/scratch_folder.h"
 #include "win/support/page_driver.h"
 #include "win/support/page_fixture.h"
@@ -705,6 +706,36 @@ TEST_F(FolderPage, StartMenuBrowserIsRelativeToTheProgramsFolder) {
     EXPECT_EQ(afterBrowse, group + "\\Extra");
     EXPECT_EQ(state.setup.startMenuFolder, group + "\\Extra");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Folders the wizard made before the installation go again on a cancel:
+// innermost first, only while empty, never a folder that was there before.
+TEST(FoldersMadeBeforeInstalling, AreRemovedWhileEmptyUpToTheFirstThatWasMissing) {
+  testsupport::ScratchFolder scratch;
+  const palisade::String root = testsupport::narrow1252(scratch.wide());
+  palisade::InstallState state;
+  // Two levels made for the first folder; the second needs one more level
+  // inside the first and gets a file, so that it and its parents stay.
+  const palisade::String first = root + "\\made\\deeper";
+  const palisade::String second = root + "\\kept\\inner";
+  ASSERT_TRUE(palisade::createFolder(root + "\\kept"));
+  ASSERT_TRUE(palisade::createFolderBeforeInstalling(state, first));
+  ASSERT_TRUE(palisade::createFolderBeforeInstalling(state, second));
+  ASSERT_TRUE(palisade::createFolderBeforeInstalling(state, first)) << "an existing folder is no new folder";
+  ASSERT_EQ(state.foldersMadeBeforeInstalling.size(), 2u);
+  EXPECT_EQ(state.foldersMadeBeforeInstalling[0].outermost, root + "\\made");
+  EXPECT_EQ(state.foldersMadeBeforeInstalling[1].outermost, second);
+  testsupport::writeWholeFile(testsupport::widen(second + "\\user.txt"), "x");
+
+  palisade::removeFoldersMadeBeforeInstalling(state);
+  EXPECT_FALSE(palisade::folderExists(root + "\\made"));
+  EXPECT_TRUE(palisade::folderExists(second)) << "a folder that is not empty stays";
+  EXPECT_TRUE(palisade::folderExists(root)) << "what was there before stays";
+  EXPECT_TRUE(state.foldersMadeBeforeInstalling.empty());
 }
 
 }  // namespace

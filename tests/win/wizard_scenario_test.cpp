@@ -174,8 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
 // Without a destination page the installation folder is made before the
-// start-menu page; its cancel leaves that empty folder and nothing else.
-TEST_F(WizardScenario, StartMenuPageCancelLeavesOnlyTheEmptyInstallationFolder) {
+// start-menu page; a cancel there takes it away again, with the parents the
+// wizard made for it.
+TEST_F(WizardScenario, StartMenuPageCancelLeavesNothing) {
   SKIP_FOLDER_PAGES_ON_32_BIT();
   Product p;
   p.flags = ", \"start-menu-page\"";
@@ -191,9 +192,7 @@ TEST_F(WizardScenario, StartMenuPageCancelLeavesOnlyTheEmptyInstallationFolder) 
   });
   EXPECT_EQ(exitCode, 1);
   EXPECT_EQ(joined(seen), joined({kGreeting, pageLine("start-menu", "banner", "en", 88), kCancelled}));
-  std::string folder = install;
-  for (char& ch : folder) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
-  EXPECT_EQ(MachineSnapshot::difference(before, picture()), "+ dir " + folder + "\n");
+  EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
 }
 
 // ------------------------------------------------------------------ folder pages
