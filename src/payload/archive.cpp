@@ -40,6 +40,10 @@ int64_t imageArchiveBytesAvailable(int64_t payloadLength, int64_t archiveOffset,
   return payloadLength - archiveOffset;
 }
 
+int64_t fileArchiveBytesAvailable(int64_t fileSize, int64_t sectionEnd, int64_t position) {
+  return std::min(fileSize, sectionEnd) - position;
+}
+
 int archiveProgress(int index, int fileCount) {
   if (fileCount <= 0) return 28;
   return 28 + static_cast<int>(static_cast<int64_t>(index) * 62 / fileCount);

@@ -50,6 +50,10 @@ int checkArchiveChecksum(std::string_view archive, uint32_t expected);
 // payload length claims more than the `sectionBytes` that are there.
 int64_t imageArchiveBytesAvailable(int64_t payloadLength, int64_t archiveOffset,
                                    int64_t sectionBytes);
+// Bytes available for an archive read from the file at `position`: up to the
+// end of the section, or of the file when that comes first. Bytes after the
+// section, such as the signature of a signed installer, are not archive.
+int64_t fileArchiveBytesAvailable(int64_t fileSize, int64_t sectionEnd, int64_t position);
 // Progress position while record `index` of `fileCount` is taken: 28 to 89.
 int archiveProgress(int index, int fileCount);
 

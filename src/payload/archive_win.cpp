@@ -34,10 +34,12 @@ void openArchive(SetupState& state, File& ownFile, ArchiveSession& session) {
                                static_cast<size_t>(state.archiveLength));
   } else {
     // From the file: everything from the archive's position to the end of
-    // the file must be the archive.
+    // the section must be the archive.
     FileSource file(ownFile);
-    int64_t position = int64_t{state.payloadRawOffset} + state.archiveOffset;
-    if (int code = checkArchiveSize(file.size() - position, state.archiveLength)) corrupt(state, code);
+    const int64_t position = int64_t{state.payloadRawOffset} + state.archiveOffset;
+    const int64_t sectionEnd = int64_t{state.payloadRawOffset} + state.payloadRawSize;
+    if (int code = checkArchiveSize(fileArchiveBytesAvailable(file.size(), sectionEnd, position), state.archiveLength))
+      corrupt(state, code);
     session.fileBuffer.assign(static_cast<size_t>(state.archiveLength), '\0');
     if (!file.readAt(position, session.fileBuffer.data(), state.archiveLength))
       fatalStop("Error code 2: failed to read archive data\r\nsize=%d pos=%d", state.archiveLength,

@@ -55,9 +55,10 @@ int readArchiveBytes(ByteSource& file, const OpenedPayload& payload, bool fromFi
       return Corrupt::ArchiveSize;
     return 0;
   }
-  int64_t position = archiveFilePosition(payload);
-  int64_t fileSize = file.size();
-  if (int code = checkArchiveSize(fileSize - position, header.archiveLength)) return code;
+  const int64_t position = archiveFilePosition(payload);
+  const int64_t sectionEnd = int64_t{payload.location.rawOffset} + payload.location.rawSize;
+  if (int code = checkArchiveSize(fileArchiveBytesAvailable(file.size(), sectionEnd, position), header.archiveLength))
+    return code;
   archive.resize(static_cast<size_t>(header.archiveLength));
   if (!file.readAt(position, archive.data(), header.archiveLength)) {
     archive.clear();

@@ -47,7 +47,8 @@ constexpr int kArchiveReadFailed = -2;
 // source 0): the bytes available are the payload length minus the archive
 // offset, and the payload length must lie inside the section. From the file
 // (any other source): the bytes available run from the archive's position to
-// the end of the file. Either way they must equal the archive length (46).
+// the end of the section (or of the file, when it is cut short). Either way
+// they must equal the archive length (46).
 // Returns 0, 46 or kArchiveReadFailed. The checksum is not checked here.
 int readArchiveBytes(ByteSource& file, const OpenedPayload& payload, bool fromFile, String& archive);
 

@@ -109,9 +109,34 @@ PayloadSearchResult locatePayload(ByteSource& file, PayloadLocation& location) {
   return result;
 }
 
+CertificateEntry certificateEntry(const String& bytes, uint16_t peOffset) {
+  CertificateEntry entry;
+  const int64_t optional = peOffset + PeField::OptionalHeader;
+  const int64_t optionalSize = get(bytes, peOffset + PeField::OptionalHeaderSize, 2);
+  const uint32_t magic = get(bytes, optional, 2);
+  if (magic != 0x10B && magic != 0x20B) return entry;
+  const bool plus = magic == 0x20B;
+  const uint32_t directoryCount = get(bytes, optional + (plus ? 108 : 92), 4);
+  const int64_t at = optional + (plus ? 112 : 96) + 8 * 4;
+  if (directoryCount <= 4 || at + 8 > optional + optionalSize) return entry;
+  entry.entryOffset = at;
+  entry.offset = get(bytes, at, 4);
+  entry.size = get(bytes, at + 4, 4);
+  return entry;
+}
+
 uint32_t executableChecksum(const String& executablePart, uint16_t peOffset) {
-  int64_t start = peOffset + PeField::ExecutableChecksumStart;
-  return checksum(executablePart, start, static_cast<int64_t>(executablePart.size()) - start);
+  const int64_t start = peOffset + PeField::ExecutableChecksumStart;
+  const int64_t size = static_cast<int64_t>(executablePart.size());
+  uint32_t sum = checksum(executablePart, start, size - start);
+  // The entry lies a whole number of words after the start (60 bytes in a
+  // PE32 header, 76 in a PE32+ one), so counting it as zero takes its two
+  // words out of the sum.
+  const CertificateEntry certificate = certificateEntry(executablePart, peOffset);
+  if (certificate.entryOffset >= start && certificate.entryOffset + 8 <= size &&
+      (certificate.entryOffset - start) % 4 == 0)
+    sum -= certificate.offset + certificate.size;
+  return sum;
 }
 
 int buildUninstallerImage(ByteSource& file, const PayloadLocation& location,
@@ -127,7 +152,7 @@ int buildUninstallerImage(ByteSource& file, const PayloadLocation& location,
     return 0;
   }
 
-  // Whatever follows the section (an appended signature, say) stays.
+  // Whatever follows the section (a symbol table, say) stays.
   int64_t after = static_cast<int64_t>(location.rawOffset) + location.rawSize;
   if (fileSize < 0) return Corrupt::TrailingBytesUnreadable;
   if (after < fileSize) {
@@ -135,6 +160,18 @@ int buildUninstallerImage(ByteSource& file, const PayloadLocation& location,
     image.resize(kept + static_cast<size_t>(fileSize - after));
     if (!file.readAt(after, image.data() + kept, fileSize - after))
       return Corrupt::TrailingBytesUnreadable;
+  }
+
+  // A signature that follows the payload goes, and with it the entry.
+  const CertificateEntry certificate = certificateEntry(image, location.peOffset);
+  if (certificate.present()) {
+    const int64_t from = int64_t{certificate.offset} - after;
+    const int64_t to = from + certificate.size;
+    const int64_t trailing = fileSize - after;
+    if (from >= 0 && to <= trailing)
+      image.erase(location.rawOffset + static_cast<size_t>(from), certificate.size);
+    put(image, certificate.entryOffset, 4, 0);
+    put(image, certificate.entryOffset + 4, 4, 0);
   }
 
   const int64_t pe = location.peOffset;

@@ -53,8 +53,23 @@ struct PayloadSearchResult {
 // (exact case). Its raw offset must be non-zero (9) and inside the file (10).
 PayloadSearchResult locatePayload(ByteSource& file, PayloadLocation& location);
 
+// The certificate-table entry of the optional header's data directory (the
+// Authenticode signature: its file offset and length), as the headers in
+// `bytes` give it.
+struct CertificateEntry {
+  int64_t entryOffset = -1;  // file offset of the 8-byte entry; -1: the headers have none
+  uint32_t offset = 0;       // where the signature lies in the file; 0: not signed
+  uint32_t size = 0;
+  bool present() const { return entryOffset >= 0 && offset != 0 && size != 0; }
+};
+CertificateEntry certificateEntry(const String& bytes, uint16_t peOffset);
+
 // The checksum that guards the executable part: the codec checksum of
-// `executablePart` from e_lfanew + 92 to its end (clipped).
+// `executablePart` from e_lfanew + 92 to its end (clipped), with the
+// certificate-table entry counted as zero. Signing an installer writes that
+// entry and the image checksum (before the range) and appends the signature
+// after the payload, so a signed installer checks the same as before it was
+// signed, and as one built before the entry was skipped.
 uint32_t executableChecksum(const String& executablePart, uint16_t peOffset);
 
 // What the uninstaller-image step needs besides the location.
@@ -74,6 +89,9 @@ struct UninstallerImage {
 // and removes the ".setup" entry from the headers: one section fewer, size
 // of initialized data and size of image reduced by the raw size, the later
 // entries moved up with their raw-data pointers reduced by the raw size.
+// The signature of a signed installer covers the payload, so it cannot hold
+// for the uninstaller: its bytes are left out and the certificate-table entry
+// is cleared, leaving an unsigned uninstaller rather than a broken signature.
 // Returns 0 or a corruption code.
 int buildUninstallerImage(ByteSource& file, const PayloadLocation& location,
                           const UninstallerImageInput& input, UninstallerImage& result);

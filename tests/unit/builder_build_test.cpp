@@ -334,7 +334,7 @@ const Damage kDamages[] = {
      },
      Corrupt::FileChecksum, "archive block checksums"},
     {"archive_length_file_mode", "flags = [\"compress-archive\"]\narchive-source = \"file\"\n",
-     [](String& b, const Layout&) { b.push_back('\0'); }, Corrupt::ArchiveSize, "archive length"},
+     [](String& b, const Layout&) { b.pop_back(); }, Corrupt::ArchiveSize, "archive length"},
     {"executable_checked", "flags = [\"verify-checksums\"]\n",
      [](String& b, const Layout&) { flipByte(b, 0x500); }, Corrupt::ExecutableChecksum, "executable checksum"},
     // The installer does not check the executable without the flag, but the

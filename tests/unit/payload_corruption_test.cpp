@@ -165,8 +165,12 @@ TEST(PayloadCorruption, EveryCodeFromOneDamage) {
          setField(s, at.raw + 28, field(s, at.raw + 28) + 4);
        },
        Corrupt::ArchiveSize},
+      // The archive read from the file ends with the section, so bytes after
+      // it (a signature) are no archive; a file cut short still is too short.
       {"signature after the payload, file mode", {true, true, true, true}, noArchive,
-       [](String& s, const Where&) { s += "SIGNATURE"; }, Corrupt::ArchiveSize},
+       [](String& s, const Where&) { s += "SIGNATURE"; }, 0},
+      {"file one byte short, file mode", {true, true, false, true}, noArchive,
+       [](String& s, const Where&) { s.pop_back(); }, Corrupt::ArchiveSize},
       {"signature after the payload, image mode", {}, noArchive, [](String& s, const Where&) { s += "SIGNATURE"; }, 0},
       {"archive byte", {}, noArchive, [](String& s, const Where& at) { s[at.archive + 20] ^= 1; }, Corrupt::ArchiveChecksum},
       // Blocks.

@@ -230,6 +230,41 @@ TEST(PayloadImage, UninstallerImageKeepsBytesAfterTheSection) {
   expectSameExceptImageChecksum(cut.image, runtime + signature);
 }
 
+TEST(PayloadImage, SignatureChangesNeitherTheChecksumNorTheUninstaller) {
+  for (bool pe32plus : {false, true}) {
+    SCOPED_TRACE(pe32plus ? "PE32+" : "PE32");
+    FakeExecutableOptions options;
+    options.pe32plus = pe32plus;
+    const String runtime = makeRuntime(options);
+    const String installer = buildInstaller(runtime, samplePayload());
+    const PayloadLocation location = locate(installer);
+    const uint32_t stored = field(installer, location.rawOffset + kExecutableChecksumOffset);
+    const int64_t entry = optionalHeaderOf(installer) + (pe32plus ? 112 : 96) + 32;
+
+    // Signed: the entry points to a signature appended after the payload,
+    // and the image checksum is rewritten.
+    String signedInstaller = installer + patternBytes(200, 5);
+    setField(signedInstaller, entry, uint32_t(installer.size()));
+    setField(signedInstaller, entry + 4, 200);
+    setField(signedInstaller, 0x80 + 88, 0xABCDEF01);
+    const String part = signedInstaller.substr(0, location.rawOffset);
+    EXPECT_EQ(executableChecksum(part, 0x80), stored);
+    const CertificateEntry certificate = certificateEntry(signedInstaller, 0x80);
+    EXPECT_EQ(certificate.entryOffset, entry);
+    EXPECT_TRUE(certificate.present());
+    // Any other byte of the range still counts.
+    String otherByte = part;
+    otherByte[size_t(entry + 8)] ^= 1;
+    EXPECT_NE(executableChecksum(otherByte, 0x80), stored);
+
+    MemorySource source(signedInstaller);
+    UninstallerImage cut;
+    ASSERT_EQ(buildUninstallerImage(source, location, {true, stored, true}, cut), 0);
+    EXPECT_FALSE(certificateEntry(cut.image, 0x80).present());
+    expectSameExceptImageChecksum(cut.image, runtime);
+  }
+}
+
 TEST(PayloadImage, UninstallerImageMovesLaterSectionsUp) {
   // ".setup" in the middle: the sections after it move up one slot, their
   // data follow the executable part directly, and their pointers say so.

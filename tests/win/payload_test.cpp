@@ -184,8 +184,12 @@ TEST(PayloadRuntime, DamagedInstallersShowTheirCode) {
       // A byte of the header padding: covered by the check, never executed.
       {"executable part", {}, [](String& s, const Layout&) { s[0x3F0] ^= 1; }, 40},
       {"archive byte", {}, [](String& s, const Layout& at) { s[at.archive + 30] ^= 1; }, 55},
-      {"signature after the payload, read from the file", {(1ull << 5) | (1ull << 32), 0, 1, "", 2610},
-       [](String& s, const Layout&) { s += "SIGNATURE"; }, 46},
+      // Read from the file, the archive ends with the section: bytes after
+      // it (a signature) are no damage, a missing byte is.
+      {"bytes after the payload, read from the file", {(1ull << 5) | (1ull << 32), 0, 1, "", 2610},
+       [](String& s, const Layout&) { s += "SIGNATURE"; }, 0},
+      {"one byte short, read from the file", {(1ull << 5) | (1ull << 32), 0, 1, "", 2610},
+       [](String& s, const Layout&) { s.pop_back(); }, 46},
       {"first file's data, block check off", {0, 0, 0, "", 2610},
        [](String& s, const Layout& at) {
          // Stored blocks: flip a data byte of the first file and make the
@@ -201,9 +205,13 @@ TEST(PayloadRuntime, DamagedInstallersShowTheirCode) {
     String installer = buildInstaller(c.product);
     c.damage(installer, layoutOf(installer));
     Outcome outcome = run(installer);
+    EXPECT_EQ(outcome.exitCode, 1);
+    if (c.code == 0) {
+      EXPECT_FALSE(outcome.box) << outcome.text;
+      continue;
+    }
     ASSERT_TRUE(outcome.box) << "no report; exit code " << outcome.exitCode;
     EXPECT_EQ(outcome.text, kBuiltInReport + std::to_string(c.code));
-    EXPECT_EQ(outcome.exitCode, 1);
   }
 }
 

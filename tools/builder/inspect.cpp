@@ -107,6 +107,11 @@ Inspection inspectInstaller(std::string_view bytes) {
   const PayloadOpenResult opened = openPayload(file, payload);
   inspection.location = payload.location;
   inspection.header = payload.header;
+  if (payload.location.peOffset != 0) {
+    // The headers end well before 8 KiB: e_lfanew is at most 4,096.
+    const String headers(bytes.substr(0, std::min<size_t>(bytes.size(), 8192)));
+    inspection.certificate = certificateEntry(headers, payload.location.peOffset);
+  }
   switch (opened.outcome) {
     case PayloadOpen::NotPresent:
       inspection.stop = "There is no installation data present.";

@@ -34,6 +34,8 @@ struct InspectCheck {
 struct Inspection {
   bool isInstaller = false;   // a ".setup" section was found
   PayloadLocation location;
+  // The Authenticode signature the headers point to (not verified here).
+  CertificateEntry certificate;
   bool headerRead = false;
   PayloadHeader header;
   bool setupRead = false;     // the setup data was read up to its end mark

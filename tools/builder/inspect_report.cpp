@@ -84,6 +84,14 @@ void reportHeader(Report& r, const Inspection& in) {
   r.field("virtual address", hex(l.virtualAddress));
   r.field("raw offset", hex(l.rawOffset));
   r.field("raw size", std::to_string(l.rawSize));
+  const CertificateEntry& c = in.certificate;
+  if (!c.present()) {
+    r.field("signed", "no");
+  } else {
+    const bool afterPayload = int64_t{c.offset} >= int64_t{l.rawOffset} + l.rawSize;
+    r.field("signed", "yes: " + std::to_string(c.size) + " bytes of signature at " + hex(c.offset) +
+                          (afterPayload ? " (after the payload)" : ""));
+  }
   const PayloadHeader& h = in.header;
   r.heading("Payload header");
   r.field("magic", hex(h.magic));
