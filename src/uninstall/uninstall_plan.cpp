@@ -222,6 +222,26 @@ bool parseFirewallLine(std::string_view line, FirewallEntry& entry) {
   return true;
 }
 
+namespace {
+
+// The number of components of the key's path, its root (or the user's hive)
+// included.
+int keyDepth(const RegistryUndo& undo) {
+  int depth = undo.allUsers ? 1 : 0;
+  bool inComponent = false;
+  for (char c : undo.keyPath) {
+    if (c == '\\') {
+      inComponent = false;
+    } else if (!inComponent) {
+      inComponent = true;
+      ++depth;
+    }
+  }
+  return depth;
+}
+
+}  // namespace
+
 std::vector<RegistryUndo> registryScriptUndo(std::string_view script) {
   std::vector<RegistryUndo> values;
   std::vector<RegistryUndo> keys;
@@ -244,7 +264,13 @@ std::vector<RegistryUndo> registryScriptUndo(std::string_view script) {
       values.push_back(std::move(undo));
     }
   }
-  values.insert(values.end(), keys.rbegin(), keys.rend());
+  // Deepest first, whatever the script's order: a key can only go once the
+  // keys below it have gone. Keys of one depth go in reverse script order.
+  std::reverse(keys.begin(), keys.end());
+  std::stable_sort(keys.begin(), keys.end(), [](const RegistryUndo& a, const RegistryUndo& b) {
+    return keyDepth(a) > keyDepth(b);
+  });
+  values.insert(values.end(), keys.begin(), keys.end());
   return values;
 }
 

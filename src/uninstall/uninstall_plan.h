@@ -151,8 +151,9 @@ struct RegistryUndo {
 };
 // The undo of the registry script (engine/registry_script.h reads it): the
 // values whose uninstall flag is exactly "1", in script order, then the key
-// records whose trimmed path holds at least two backslashes, in reverse
-// script order, so that a key comes after the values and the keys below it.
+// records whose trimmed path holds at least two backslashes, deepest first
+// (keys of one depth in reverse script order), so that a key comes after the
+// values and the keys below it whichever of them the script lists first.
 // Other records are ignored.
 std::vector<RegistryUndo> registryScriptUndo(std::string_view script);
 

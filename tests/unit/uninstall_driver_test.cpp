@@ -230,10 +230,14 @@ TEST(UninstallLists, FirewallLinesNeedFourFields) {
   EXPECT_FALSE(entry.isPort) << "an empty first field is not a port";
 }
 
-TEST(UninstallRegistry, ScriptUndoDeletesValuesThenKeysDeepestLast) {
+TEST(UninstallRegistry, ScriptUndoDeletesValuesThenKeysDeepestFirst) {
+  // Demo comes before its subkey, B after its subkey C: either way the
+  // subkey goes first.
   const String script =
       "\\HKLM\\Software\\Demo\r\n"
       "\\HKLM\\Software\\Demo\\Sub\r\n"
+      "\\HKCU\\Software\\B\\C\r\n"
+      "\\HKCU\\Software\\B\r\n"
       "\\HKLM\\Software\\Demo,Version,1,1.0,1,1\r\n"
       "\\HKLM\\Software\\Demo,Kept,1,x,1,0\r\n"
       "\\HKLM\\Software\\Demo,Spaced,1,x,1, 1\r\n"
@@ -254,11 +258,13 @@ TEST(UninstallRegistry, ScriptUndoDeletesValuesThenKeysDeepestLast) {
   } expected[] = {
       {Kind::DeleteValue, false, "\\HKLM\\Software\\Demo", "Version"},
       {Kind::DeleteValue, true, "Software\\Demo", ""},
-      {Kind::DeleteKeyIfEmpty, false, "\\HKLM\\Software\\Demo,Quoted", ""},
-      {Kind::DeleteKeyIfEmpty, false, "\\HKCU\\Single", ""},
-      {Kind::DeleteKeyIfEmpty, true, "Software\\Demo", ""},
+      {Kind::DeleteKeyIfEmpty, false, "\\HKCU\\Software\\B\\C", ""},
       {Kind::DeleteKeyIfEmpty, false, "\\HKLM\\Software\\Demo\\Sub", ""},
+      {Kind::DeleteKeyIfEmpty, false, "\\HKLM\\Software\\Demo,Quoted", ""},
+      {Kind::DeleteKeyIfEmpty, true, "Software\\Demo", ""},
+      {Kind::DeleteKeyIfEmpty, false, "\\HKCU\\Software\\B", ""},
       {Kind::DeleteKeyIfEmpty, false, "\\HKLM\\Software\\Demo", ""},
+      {Kind::DeleteKeyIfEmpty, false, "\\HKCU\\Single", ""},
   };
   ASSERT_EQ(undo.size(), std::size(expected));
   for (size_t i = 0; i < undo.size(); ++i) {

@@ -164,6 +164,29 @@ TEST_F(UninstallRun, RegistryKeysAndValuesOfTheProductGo) {
   EXPECT_TRUE(registryKeyExists(HKEY_CURRENT_USER, "Software"));
 }
 
+TEST_F(UninstallRun, ScriptKeysGoWhicheverOrderTheScriptListsThem) {
+  const std::string base = "Software\\" + name;
+  ownKey(HKEY_CURRENT_USER, base);
+  const std::string parentFirst = base + "\\ParentFirst", childFirst = base + "\\ChildFirst";
+  for (const std::string& key : {parentFirst + "\\A\\B", childFirst + "\\A\\B"})
+    ASSERT_TRUE(setRegistryText(HKEY_CURRENT_USER, key, "Gone", "1"));
+  // There before, with a value of its own: listed in the script, it stays.
+  ASSERT_TRUE(setRegistryText(HKEY_CURRENT_USER, base + "\\Kept", "Mine", "x"));
+
+  registerProduct();
+  const std::string h = "\\HKCU\\";
+  const std::string script = h + parentFirst + "\r\n" + h + parentFirst + "\\A\r\n" + h + parentFirst + "\\A\\B\r\n" +
+                             h + childFirst + "\\A\\B\r\n" + h + childFirst + "\\A\r\n" + h + childFirst + "\r\n" +
+                             h + parentFirst + "\\A\\B,Gone,1,1,1,1\r\n" + h + childFirst + "\\A\\B,Gone,1,1,1,1\r\n" +
+                             h + base + "\\Kept\r\n";
+  writeUninstallData({}, "\r\n\r\n[Registry2]\r\n" + script);
+
+  ASSERT_TRUE(uninstall()) << lastSummary;
+  EXPECT_FALSE(registryKeyExists(HKEY_CURRENT_USER, parentFirst));
+  EXPECT_FALSE(registryKeyExists(HKEY_CURRENT_USER, childFirst)) << "the parent listed after its child goes too";
+  EXPECT_TRUE(registryValueExists(HKEY_CURRENT_USER, base + "\\Kept", "Mine"));
+}
+
 std::string registryTextOf(HKEY root, const std::string& path, const std::string& name) {
   char buffer[1024];
   DWORD size = sizeof(buffer);
