@@ -42,17 +42,29 @@ PayloadOpenResult openPayload(ByteSource& file, OpenedPayload& payload) {
   return result;
 }
 
+int64_t mappedSectionBytes(ByteSource& file, const PayloadLocation& location) {
+  uint8_t word[4] = {};
+  file.readAt(int64_t{location.peOffset} + PeField::SizeOfImage, word, 4);
+  const int64_t imageSize = word[0] | (word[1] << 8) | (word[2] << 16) | (int64_t{word[3]} << 24);
+  const int64_t mapped = location.virtualSize ? location.virtualSize : location.rawSize;
+  const int64_t bytes = std::min<int64_t>({int64_t{location.rawSize}, mapped, imageSize - location.virtualAddress});
+  return std::max<int64_t>(bytes, 0);
+}
+
 int readArchiveBytes(ByteSource& file, const OpenedPayload& payload, bool fromFile, String& archive) {
   const PayloadHeader& header = payload.header;
   archive.clear();
   if (!fromFile) {
-    int64_t available =
-        imageArchiveBytesAvailable(header.payloadLength, header.archiveOffset(), payload.sectionBytes);
+    const int64_t mapped = mappedSectionBytes(file, payload.location);
+    const int64_t available = imageArchiveBytesAvailable(header.payloadLength, header.archiveOffset(), mapped);
     if (int code = checkArchiveSize(available, header.archiveLength)) return code;
+    // What the file lacks of the section reads as the zeros the loader
+    // maps in its place.
+    archive.assign(static_cast<size_t>(header.archiveLength), '\0');
+    const int64_t present =
+        std::clamp<int64_t>(payload.sectionBytes - header.archiveOffset(), 0, header.archiveLength);
     WindowSource section(file, payload.location.rawOffset, payload.sectionBytes);
-    archive.resize(static_cast<size_t>(header.archiveLength));
-    if (!section.readAt(header.archiveOffset(), archive.data(), header.archiveLength))
-      return Corrupt::ArchiveSize;
+    if (!section.readAt(header.archiveOffset(), archive.data(), present)) return Corrupt::ArchiveSize;
     return 0;
   }
   const int64_t position = archiveFilePosition(payload);

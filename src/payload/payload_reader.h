@@ -39,16 +39,23 @@ struct PayloadOpenResult {
 // setup-data block.
 PayloadOpenResult openPayload(ByteSource& file, OpenedPayload& payload);
 
+// How many bytes of the section the loader maps at its address: its raw
+// size, bounded by its virtual size and the size of image. Bytes of the raw
+// size that the file lacks are mapped as zeros, so this does not depend on
+// the file's length.
+int64_t mappedSectionBytes(ByteSource& file, const PayloadLocation& location);
+
 // Returned by readArchiveBytes when the file cannot be read: the run ends
 // with the fatal stop "Error code 2: failed to read archive data".
 constexpr int kArchiveReadFailed = -2;
 
 // The archive bytes as the installer takes them. From the section (archive
 // source 0): the bytes available are the payload length minus the archive
-// offset, and the payload length must lie inside the section. From the file
-// (any other source): the bytes available run from the archive's position to
-// the end of the section (or of the file, when it is cut short). Either way
-// they must equal the archive length (46).
+// offset, and the payload length must lie inside the section as it is
+// loaded (a file cut short reads as zeros where its bytes are missing).
+// From the file (any other source): the bytes available run from the
+// archive's position to the end of the section (or of the file, when it is
+// cut short). Either way they must equal the archive length (46).
 // Returns 0, 46 or kArchiveReadFailed. The checksum is not checked here.
 int readArchiveBytes(ByteSource& file, const OpenedPayload& payload, bool fromFile, String& archive);
 

@@ -335,6 +335,17 @@ const Damage kDamages[] = {
      Corrupt::FileChecksum, "archive block checksums"},
     {"archive_length_file_mode", "flags = [\"compress-archive\"]\narchive-source = \"file\"\n",
      [](String& b, const Layout&) { b.pop_back(); }, Corrupt::ArchiveSize, "archive length"},
+    // Read in place, the loader maps the missing byte as a zero: the archive
+    // has its length but not its checksum.
+    {"one_byte_short_image_mode", "flags = [\"compress-archive\"]\n",
+     [](String& b, const Layout& l) {
+       if (b.back() == '\0') {
+         b.back() = 1;
+         fixArchiveChecksum(b, l);
+       }
+       b.pop_back();
+     },
+     Corrupt::ArchiveChecksum, "archive checksum"},
     {"executable_checked", "flags = [\"verify-checksums\"]\n",
      [](String& b, const Layout&) { flipByte(b, 0x500); }, Corrupt::ExecutableChecksum, "executable checksum"},
     // The installer does not check the executable without the flag, but the

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "builder/inspect.h"
 #include "payload/archive.h"
 #include "payload/codec.h"
 #include "payload/english_strings.h"
@@ -171,7 +172,7 @@ const char* const kBuiltInReport =
     "Delete the corrupted installer (to prevent caching), then re-download it.  If the problem "
     "persists, check your system for viruses.\r\n\r\nError code: ";
 
-TEST(PayloadRuntime, DamagedInstallersShowTheirCode) {
+TEST(PayloadRuntime, DamagedInstallersShowTheCodeInspectNames) {
   struct Case {
     const char* name;
     Product product;
@@ -190,6 +191,17 @@ TEST(PayloadRuntime, DamagedInstallersShowTheirCode) {
        [](String& s, const Layout&) { s += "SIGNATURE"; }, 0},
       {"one byte short, read from the file", {(1ull << 5) | (1ull << 32), 0, 1, "", 2610},
        [](String& s, const Layout&) { s.pop_back(); }, 46},
+      // In place, the loader maps the missing byte as a zero.
+      {"one byte short, in place", {},
+       [](String& s, const Layout& at) {
+         if (s.back() == '\0') {
+           s.back() = 1;
+           uint32_t length = wordAt(s, at.raw + 28);
+           setWordAt(s, at.raw + 32, palisade::checksum(s.data() + at.archive, length));
+         }
+         s.pop_back();
+       },
+       55},
       {"first file's data, block check off", {0, 0, 0, "", 2610},
        [](String& s, const Layout& at) {
          // Stored blocks: flip a data byte of the first file and make the
@@ -204,6 +216,8 @@ TEST(PayloadRuntime, DamagedInstallersShowTheirCode) {
     SCOPED_TRACE(c.name);
     String installer = buildInstaller(c.product);
     c.damage(installer, layoutOf(installer));
+    // The builder's inspection names the code the runtime stops with.
+    EXPECT_EQ(palisade::builder::inspectInstaller(installer).code, c.code);
     Outcome outcome = run(installer);
     EXPECT_EQ(outcome.exitCode, 1);
     if (c.code == 0) {
