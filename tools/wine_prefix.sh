@@ -89,7 +89,13 @@ mount_small_drive() { # mount-point
   mount -t tmpfs -o size=1m,nr_inodes=4,mode=0777 palisade-small "$point" 2>/dev/null || return 0
   printf 'PALISADE' >"$point/.windows-label"
   printf '5a11d15c' >"$point/.windows-serial"
-  mkdir -p "$WINEPREFIX/dosdevices"
+  # Wine lays out drive C and Z only when it makes the dosdevices folder
+  # itself, so for a prefix not made yet they are laid out here as Wine would.
+  if [ ! -d "$WINEPREFIX/dosdevices" ]; then
+    mkdir -p "$WINEPREFIX/dosdevices" "$WINEPREFIX/drive_c"
+    ln -sfn ../drive_c "$WINEPREFIX/dosdevices/c:"
+    ln -sfn / "$WINEPREFIX/dosdevices/z:"
+  fi
   ln -sfn "$point" "$WINEPREFIX/dosdevices/s:"
   export PALISADE_SMALL_DRIVE=S
 }
