@@ -111,6 +111,24 @@ void linkResult(ShortcutRun& run, LinkPlace place, bool made, const Shortcut& en
   for (const LinkRemoval& removal : outcome.removals) removeLater(state, removal.path, removal.kind);
 }
 
+// The folders above `link` that do not exist yet, deepest first: making the
+// link creates them.
+std::vector<String> missingFolders(const String& link) {
+  std::vector<String> missing;
+  for (String folder = folderOf(link); folder.size() > 3 && !folderExists(folder); folder = folderOf(folder)) {
+    missing.push_back(folder);
+    if (folderOf(folder).size() >= folder.size()) break;
+  }
+  return missing;
+}
+
+// The folders a made link brought with it go with the link: the removal
+// list marks them created, so that the uninstaller removes them once empty.
+void removeCreatedFolders(ShortcutRun& run, bool made, const Shortcut& entry, const std::vector<String>& created) {
+  if (!made || entry.permanent) return;
+  for (const String& folder : created) removeLater(run.state, folder, RemovalKind::Folder);
+}
+
 void makeEntryLinks(ShortcutRun& run, Shortcut entry) {
   InstallState& state = run.state;
   expandVariables(state, entry.arguments);
@@ -149,17 +167,21 @@ void makeEntryLinks(ShortcutRun& run, Shortcut entry) {
 
   if (entry.startup) {
     const String startup = (flags & LinkFlag::AllUsers) ? startupAllDir() : startupDir();
-    const bool made =
-        makeLink(entry.target, joinPath(startup, caption), entry.arguments, workingFolder, icon, flags, path);
+    const String link = joinPath(startup, caption);
+    const std::vector<String> created = missingFolders(link);
+    const bool made = makeLink(entry.target, link, entry.arguments, workingFolder, icon, flags, path);
     linkResult(run, LinkPlace::Startup, made, entry, path);
+    removeCreatedFolders(run, made, entry, created);
   }
 
   if (!entry.folder.empty()) {
     String folder = entry.folder;
     expandVariables(state, folder);
-    const bool made =
-        makeLink(entry.target, joinPath(folder, caption), entry.arguments, workingFolder, icon, flags, path);
+    const String link = joinPath(folder, caption);
+    const std::vector<String> created = missingFolders(link);
+    const bool made = makeLink(entry.target, link, entry.arguments, workingFolder, icon, flags, path);
     linkResult(run, LinkPlace::Folder, made, entry, path);
+    removeCreatedFolders(run, made, entry, created);
   }
 }
 

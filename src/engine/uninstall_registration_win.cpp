@@ -1,9 +1,13 @@
 // The uninstaller file and the product's entry under the Uninstall key.
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/stages.h"
 #include "engine/uninstall_registration.h"
 #include "engine/variables.h"
+#include "lib/csv_record.h"
 #include "lib/date_format.h"
 #include "lib/drives.h"
 #include "lib/file.h"
@@ -118,13 +122,46 @@ bool writeEntryValue(RegistryKey& entry, const UninstallValue& value) {
   return writeValue(key, valueName, value);
 }
 
-void writeInstallLocation(const InstallState& state) {
+// The keys of `keyPath` (itself, then each parent) that do not exist yet,
+// deepest first; a root alone is never among them.
+std::vector<String> missingKeys(const String& keyPath) {
+  std::vector<String> missing;
+  String path = keyPath;
+  while (!path.empty() && path.back() == '\\') path.pop_back();
+  for (int i = 0; i < 20 && std::count(path.begin(), path.end(), '\\') >= 2; ++i) {
+    RegistryKey key;
+    if (key.openPath(path, RegistryOpen::OpenOnly, RegistryRights::Read)) break;
+    missing.push_back(path);
+    path.resize(path.find_last_of('\\'));
+  }
+  return missing;
+}
+
+// Writes the installation folder to the setup data's install-location value
+// and records what the uninstaller must take away again: the value, unless
+// it was there before with something other than this product's previous
+// location (then it belongs to someone else), as a single registry value
+// line, and each key the write created as a key record of the registry
+// script, which the uninstaller deletes once empty.
+void writeInstallLocation(InstallState& state) {
   const String& location = state.setup.installLocationRegistryPath;
   if (location.empty()) return;
   String keyPath, valueName;
   splitAtLastBackslash(location, keyPath, valueName);
+  const std::vector<String> created = missingKeys(keyPath);
   RegistryKey key;
-  if (key.openPath(keyPath, 0, RegistryRights::ReadWrite)) key.writeText(valueName, state.installationFolder);
+  if (!key.openPath(keyPath, 0, RegistryRights::ReadWrite)) return;
+  const bool existed = key.valueExists(valueName);
+  const String before = key.readText(valueName);
+  if (!key.writeText(valueName, state.installationFolder)) return;
+  const bool ours = !existed || (!state.previousInstallLocation.empty() &&
+                                 equalsIgnoreCase(before, state.previousInstallLocation));
+  if (ours) state.uninstall.registryValueLines += location + "\r\n";
+  String& script = state.setup.registryScript;
+  for (const String& path : created) {
+    if (!script.empty() && script.back() != '\n') script += "\r\n";
+    script += csvRecord({path});
+  }
 }
 
 String trimTrailingBlanks(String text) {

@@ -125,11 +125,25 @@ void removeInstalledFiles(InstallState& state, UninstallRun& run) {
   }
 }
 
+namespace {
+
+// The system's folders that hold a product's links or files: they stay when
+// the product leaves them empty.
+std::vector<String> systemFolders() {
+  return {desktopDir(),    desktopAllDir(),   startMenuDir(), startMenuAllDir(), smProgramsDir(),
+          smProgramsAllDir(), startupDir(),   startupAllDir(), documentDir(),    documentAllDir(),
+          favoritesDir(),  favoritesAllDir(), appDataDir(),   appDataAllDir(),   programsDir(),
+          commonDir()};
+}
+
+}  // namespace
+
 void removeInstalledFolders(InstallState& state, UninstallRun& run) {
   sortFoldersLongestFirst(run.folders);
+  const std::vector<String> kept = systemFolders();
   for (const String& folder : run.folders) {
     showStatus(state, folder);
-    for (const String& step : folderRemovalChain(folder, state.installationFolder)) {
+    for (const String& step : folderRemovalChain(folder, state.installationFolder, kept)) {
       deleteThumbnailCache(step);
       if (!removeFolder(step)) break;
     }

@@ -120,13 +120,22 @@ void sortFoldersLongestFirst(std::vector<String>& folders) {
                    [](const String& a, const String& b) { return a.size() > b.size(); });
 }
 
-std::vector<String> folderRemovalChain(std::string_view folder, std::string_view installationFolder) {
+std::vector<String> folderRemovalChain(std::string_view folder, std::string_view installationFolder,
+                                       const std::vector<String>& keptFolders) {
+  auto withoutTrailingBackslash = [](std::string_view path) {
+    String text(path);
+    while (!text.empty() && text.back() == '\\' && !isRootLike(text)) text.pop_back();
+    return text;
+  };
+  auto kept = [&](const String& path) {
+    for (const String& keep : keptFolders)
+      if (equalsIgnoreCase(path, withoutTrailingBackslash(keep))) return true;
+    return false;
+  };
   std::vector<String> chain;
-  String current(folder);
-  while (!current.empty() && current.back() == '\\' && !isRootLike(current)) current.pop_back();
-  String install(installationFolder);
-  while (!install.empty() && install.back() == '\\' && !isRootLike(install)) install.pop_back();
-  while (!current.empty() && !isRootLike(current) && !equalsIgnoreCase(current, install)) {
+  String current = withoutTrailingBackslash(folder);
+  const String install = withoutTrailingBackslash(installationFolder);
+  while (!current.empty() && !isRootLike(current) && !equalsIgnoreCase(current, install) && !kept(current)) {
     chain.push_back(current);
     String parent = folderOf(current);
     if (parent.size() >= current.size()) break;

@@ -78,9 +78,13 @@ void sortFoldersLongestFirst(std::vector<String>& folders);
 
 // The folders that removing `folder` tries, in order: the folder, then each
 // parent while the one before it could be removed. The chain ends before the
-// installation folder (compared without regard to letter case) and before a
-// drive root; each entry is tried only while the previous one was removed.
-std::vector<String> folderRemovalChain(std::string_view folder, std::string_view installationFolder);
+// installation folder and before any of `keptFolders` (compared without
+// regard to letter case: the system's own folders, such as Startup or the
+// desktop, which stay even when a product's links leave them empty) and
+// before a drive root; each entry is tried only while the previous one was
+// removed.
+std::vector<String> folderRemovalChain(std::string_view folder, std::string_view installationFolder,
+                                       const std::vector<String>& keptFolders = {});
 
 // The start-menu folders to remove: the product's folder under the programs
 // folder, then each parent that is still part of `productStartMenu`, at most

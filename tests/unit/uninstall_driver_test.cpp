@@ -113,6 +113,18 @@ TEST(UninstallFolders, ChainClimbsUpToTheInstallationFolderOrTheRoot) {
   for (const auto& c : cases) EXPECT_EQ(folderRemovalChain(c.folder, c.install), c.chain) << c.folder;
 }
 
+TEST(UninstallFolders, ChainStopsBeforeTheSystemsFolders) {
+  // A Startup subfolder that the links brought: the Startup folder itself
+  // stays even when it is left empty, whatever its letter case or ending.
+  const std::vector<String> kept = {"C:\\Users\\Me\\Start Menu\\Programs\\Startup\\", "C:\\Users\\Me\\Desktop"};
+  EXPECT_EQ(folderRemovalChain("C:\\Users\\Me\\Start Menu\\Programs\\STARTUP\\Vendor\\Tools", "C:\\App", kept),
+            (std::vector<String>{"C:\\Users\\Me\\Start Menu\\Programs\\STARTUP\\Vendor\\Tools",
+                                 "C:\\Users\\Me\\Start Menu\\Programs\\STARTUP\\Vendor"}));
+  EXPECT_TRUE(folderRemovalChain("C:\\Users\\Me\\Desktop\\", "C:\\App", kept).empty());
+  // Without kept folders the chain climbs as far as removals succeed.
+  EXPECT_EQ(folderRemovalChain("C:\\Users\\Me\\Desktop\\Links", "C:\\App").size(), 4u);
+}
+
 TEST(UninstallFolders, StartMenuChainStaysInsideTheProductsPath) {
   EXPECT_EQ(startMenuRemovalChain("C:\\P", "Vendor\\Product"),
             (std::vector<String>{"C:\\P\\Vendor\\Product", "C:\\P\\Vendor"}));

@@ -178,6 +178,8 @@ TEST_F(ShortcutsOnWine, StageMakesEveryLinkLogsAndRecordsIt) {
             desktop + "\\Tools\\Editor.LNK\r\n~" + desktop + "\\Tools\r\n" +
             menu + "\\Tools\\Editor.LNK\r\n~" + menu + "\\Tools\r\n" +
             app + "\\Links\\Tools\\Editor.LNK\r\n~" + app + "\\Links\\Tools\r\n" +
+            // The link made the folder Links too.
+            "~" + app + "\\Links\r\n" +
             startup + "\\Service.LNK\r\n" +
             menu + "\\Uninstall Tool.LNK\r\n" +
             uninst + "\\Uninstall Tool.LNK\r\n");

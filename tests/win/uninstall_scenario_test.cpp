@@ -3,6 +3,7 @@
 // file under drive C and the registry keys the product touched) is the
 // machine before, apart from what a scenario keeps on purpose.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,9 @@ class UninstallScenario : public testing::Test {
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, keyPath.c_str());
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("Software\\Palisade Scenario " + tag).c_str());
     RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\Palisade Scenario " + tag).c_str());
+    RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\Palisade Location " + tag).c_str());
+    ScratchFolder::removeTree(widen("C:\\PalisadeScenarioLinks-" + tag));
+    ScratchFolder::removeTree(widen(startupFolder() + "\\Palisade Scenario " + tag));
     for (const std::string& key : classesKeys) RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str());
     SetEnvironmentVariableW(L"PALISADE_TEST_RESTART_RECORD", nullptr);
   }
@@ -117,6 +121,7 @@ class UninstallScenario : public testing::Test {
     snapshot.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", kSharedDlls);
     snapshot.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", "Software\\Palisade Scenario " + tag);
     snapshot.takeRegistry(HKEY_CURRENT_USER, "HKCU", "Software\\Palisade Scenario " + tag);
+    snapshot.takeRegistry(HKEY_CURRENT_USER, "HKCU", "Software\\Palisade Location " + tag);
     snapshot.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", "System\\CurrentControlSet\\Control\\Session Manager");
     for (const std::string& key : classesKeys) snapshot.takeRegistry(HKEY_CLASSES_ROOT, "HKCR", key);
     return snapshot;
@@ -147,6 +152,12 @@ class UninstallScenario : public testing::Test {
   testing::AssertionResult selfRemovalDone() {
     return waitUntil([&] { return !pathExists(uninstaller) && !pathExists(install) && !selfRemovalBatchExists(); },
                      "delunins.bat to remove the uninstaller, the installation folder and itself");
+  }
+
+  static std::string startupFolder() {
+    char folder[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_STARTUP, nullptr, SHGFP_TYPE_CURRENT, folder);
+    return folder;
   }
 
   // The plain product with more setup flags (", \"name\"" each) and more
@@ -322,6 +333,54 @@ TEST_F(UninstallScenario, AFileInUseStaysUntilASecondRun) {
   CloseHandle(lock);
 
   EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
+  EXPECT_TRUE(selfRemovalDone());
+  EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
+}
+
+// The installation made registry keys in the order child before parent, the
+// install-location value with its keys, a Startup subfolder and an extra
+// links folder: all of it goes. A key of the script that held a value before,
+// and the existing parent of the install-location key, stay as they were.
+TEST_F(UninstallScenario, WhatTheInstallationMadeGoesAndWhatWasThereStays) {
+  const std::string kept = "Software\\Palisade Scenario " + tag + "\\Kept";
+  const std::string locationParent = "Software\\Palisade Location " + tag;
+  ASSERT_TRUE(setRegistryText(HKEY_CURRENT_USER, kept, "Mine", "the user's"));
+  ASSERT_TRUE(setRegistryText(HKEY_CURRENT_USER, locationParent, "Other", "another product's"));
+  const std::string startup = startupFolder();
+  ASSERT_FALSE(startup.empty());
+  const MachineSnapshot before = picture();
+
+  std::string manifest = plainManifest() + tagged(R"(
+[[registry]]
+key = '\HKCU\Software\Palisade Scenario @\Order\Child'
+
+[[registry]]
+key = '\HKCU\Software\Palisade Scenario @\Order'
+
+[[registry]]
+key = '\HKCU\Software\Palisade Scenario @\Kept'
+
+[[shortcuts]]
+target = '%InstallDir%\readme.txt'
+caption = 'Palisade Scenario @\Tools\Startup read-me'
+startup = true
+
+[[shortcuts]]
+target = '%InstallDir%\readme.txt'
+caption = "Extra read-me"
+folder = 'C:\PalisadeScenarioLinks-@\Deep'
+)",
+                                                  tag);
+  manifest.insert(manifest.find("\n[setup]"),
+                  tagged("\ninstall-location-key = '\\HKCU\\Software\\Palisade Location @\\Product\\InstallDir'", tag));
+  buildAndInstall(manifest, kPlainContents);
+  EXPECT_EQ(registryText(HKEY_CURRENT_USER, locationParent + "\\Product", "InstallDir"), install);
+  EXPECT_TRUE(registryKeyExists(HKEY_CURRENT_USER, "Software\\Palisade Scenario " + tag + "\\Order\\Child"));
+  EXPECT_TRUE(pathExists(startup + "\\Palisade Scenario " + tag + "\\Tools\\Startup read-me.LNK"));
+  EXPECT_TRUE(pathExists("C:\\PalisadeScenarioLinks-" + tag + "\\Deep\\Extra read-me.LNK"));
+
+  EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
   EXPECT_TRUE(selfRemovalDone());
   EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
 }
