@@ -43,6 +43,9 @@ void registerComponents(InstallState& state);
 // SetupFlag::BindExecutables the binding of an executable. `record.name` is the name the file was
 // installed under.
 void registerWrittenFile(InstallState& state, const FileRecord& record, const String& path);
+// The driver packages: not built yet (a placeholder that does nothing and
+// logs nothing).
+void installDriverPackagesPending(InstallState& state);
 
 // ---- Shortcuts and copies (engine/shortcuts) ----
 void createShortcuts(InstallState& state);

@@ -6,7 +6,7 @@
 
 namespace palisade {
 
-void registerComponents(InstallState&) {}
+void installDriverPackagesPending(InstallState&) {}
 void registerWrittenFile(InstallState&, const FileRecord&, const String&) {}
 
 bool createRestorePoint(InstallState&, String& reason) {

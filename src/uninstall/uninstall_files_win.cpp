@@ -11,6 +11,7 @@
 #include "reboot/pending.h"
 #include "ui/message_box.h"
 #include "ui/progress.h"
+#include "uninstall/uninstall_components.h"
 #include "uninstall/uninstall_driver.h"
 #include "uninstall/uninstall_pending.h"
 
@@ -86,7 +87,7 @@ void releaseSharedFiles(InstallState& state, UninstallRun& run) {
     count.write(decision.newCount);
     if (!decision.deleteFile) continue;
     if (decision.unregister) {
-      if (entry.comServer) unregisterComServerPending(state, entry.path);
+      if (entry.comServer) unregisterComServer(state, entry.path);
       if (entry.typeLibrary) unregisterTypeLibraryPending(state, entry.path);
     }
     if (!exists(entry.path)) continue;

@@ -1,6 +1,6 @@
 // The system side of the uninstallation steps that are not built yet: the
-// fonts, COM servers and type libraries,
-// Windows Installer and driver packages, the firewall and the PATH variable. Each is a named placeholder that does
+// fonts and type libraries, Windows Installer and driver packages, the
+// firewall and the PATH variable. Each is a named placeholder that does
 // nothing and answers "not done", so that no caller ever takes it for a
 // success.
 #pragma once
@@ -18,8 +18,7 @@ namespace palisade {
 // running system and its file from the fonts folder. False: not removed.
 bool removeFontPending(InstallState& state, const FontEntry& font);
 
-// Unregisters the COM server or the type library in `path`. False: not done.
-bool unregisterComServerPending(InstallState& state, const String& path);
+// Unregisters the type library in `path`. False: not done.
 bool unregisterTypeLibraryPending(InstallState& state, const String& path);
 
 // Removes a Windows Installer package with "REBOOT=R REMOVE=ALL" at its

@@ -1,0 +1,58 @@
+// Component registration: the COM servers after the file stage.
+#include <windows.h>
+
+#include "engine/components.h"
+#include "engine/stages.h"
+#include "lib/path.h"
+
+namespace palisade {
+
+namespace {
+
+void registerComServer(InstallState& state, const String& path) {
+  state.stageLog.appendf("Registering COM File \"%s\"...", path.c_str());
+  bool crashed = false;
+  if (state.setupFlag(SetupFlag::Product64Bit)) {
+    // The system's 64-bit regsvr32 loads a 64-bit server, which this
+    // process may not be able to load itself.
+    const uint32_t code = runRegsvr32(path, false, crashed);
+    if (!crashed) {
+      if (code == 0)
+        state.stageLog.append("OK\r\n");
+      else
+        state.stageLog.appendf("FAILED, code %d\r\n", static_cast<int>(code));
+      return;
+    }
+  } else {
+    const SelfRegistrationResult result = callSelfRegistration(path, "DllRegisterServer");
+    switch (result.outcome) {
+      case SelfRegistration::Done:
+        state.stageLog.append("OK\r\n");
+        return;
+      case SelfRegistration::LoadFailed:
+        state.stageLog.append("LoadLibrary() Failed\r\n");
+        return;
+      case SelfRegistration::NoExport:
+        state.stageLog.append("GetProcAddress(\"DllRegisterServer\") Failed\r\n");
+        return;
+      case SelfRegistration::Refused:
+        // A server that refuses its registration has not been registered:
+        // logged as a failure with its answer, and the run goes on.
+        state.stageLog.appendf("FAILED, code 0x%08X\r\n", static_cast<unsigned>(result.code));
+        return;
+      case SelfRegistration::Crashed:
+        break;
+    }
+  }
+  state.stageLog.append("CRASHED!\r\n");
+  state.failureSummary += "Crashed while registering COM file " + fileNameOf(path) + "\r\n";
+}
+
+}  // namespace
+
+void registerComponents(InstallState& state) {
+  for (const String& path : state.comServers) registerComServer(state, path);
+  installDriverPackagesPending(state);
+}
+
+}  // namespace palisade

@@ -1,0 +1,160 @@
+// The component registration run in-process against the real registry and
+// the system's own regsvr32: COM servers registered as the installer does
+// it and taken back as the uninstaller does it. The fixtures (COM servers in
+// four variants) are made by the build in <build>\fixtures.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/components.h"
+#include "engine/stages.h"
+#include "lib/os_wow64.h"
+#include "state/install_state.h"
+#include "uninstall/uninstall_components.h"
+#include "win/scratch_folder.h"
+#include "win/support/process.h"
+
+namespace palisade {
+namespace {
+
+using testsupport::ScratchFolder;
+
+constexpr const char* kClsidKey = "CLSID\\{5E1A4C21-7B0D-4F36-9A52-3C8D1E0F6B47}";
+constexpr const char* kOwnWidth = sizeof(void*) == 8 ? "64" : "32";
+
+String fixturePath(const String& name) {
+  const std::wstring folder = testsupport::buildFolder();
+  return String(folder.begin(), folder.end()) + "\\fixtures\\" + name;
+}
+
+// A COM server variant of this process's width, or of 64 bits.
+String comServer(const char* variant, const char* width = kOwnWidth) {
+  return fixturePath(String("com-") + variant + "-" + width + ".dll");
+}
+
+bool keyExists(HKEY root, const std::string& path, REGSAM view = 0) {
+  HKEY key;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+std::string defaultText(HKEY root, const std::string& path, REGSAM view = 0) {
+  HKEY key;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return "(none)";
+  char data[MAX_PATH * 2] = {};
+  DWORD size = sizeof(data) - 1;
+  DWORD type = 0;
+  const LONG result = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS && type == REG_SZ ? std::string(data) : std::string("(none)");
+}
+
+void deleteTreeInBothViews(const char* path) {
+  for (REGSAM view : {REGSAM(KEY_WOW64_64KEY), REGSAM(KEY_WOW64_32KEY)}) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, nullptr, 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS) continue;
+    RegDeleteTreeA(key, path);
+    RegCloseKey(key);
+  }
+}
+
+class ComponentRegistration : public testing::Test {
+ protected:
+  void SetUp() override { clean(); }
+  void TearDown() override { clean(); }
+  static void clean() {
+    deleteTreeInBothViews(kClsidKey);
+  }
+
+  // A copy of a fixture in the scratch folder under `name`.
+  String copy(const String& fixture, const char* name) {
+    const String target = scratch.path(name);
+    EXPECT_TRUE(CopyFileA(fixture.c_str(), target.c_str(), FALSE)) << "no fixture " << fixture;
+    return target;
+  }
+
+  ScratchFolder scratch;
+  InstallState state;
+};
+
+TEST_F(ComponentRegistration, InProcessServersAreLoggedByWhatTheyDid) {
+  struct Case {
+    const char* variant;  // nullptr: no file at all
+    const char* logTail;
+    bool crashed;
+    bool registered;
+  } cases[] = {
+      {"ok", "OK\r\n", false, true},
+      {"error", "FAILED, code 0x80040201\r\n", false, false},
+      {"fault", "CRASHED!\r\n", true, false},
+      {"bare", "GetProcAddress(\"DllRegisterServer\") Failed\r\n", false, false},
+      {nullptr, "LoadLibrary() Failed\r\n", false, false},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant ? c.variant : "missing file");
+    clean();
+    const std::string name = "server" + std::to_string(++index) + ".dll";
+    const String path = c.variant ? copy(comServer(c.variant), name.c_str()) : scratch.path(name.c_str());
+    InstallState run;
+    run.comServers.push_back(path);
+    registerComponents(run);
+    EXPECT_EQ(run.stageLog.memoryText(), "Registering COM File \"" + path + "\"..." + c.logTail);
+    EXPECT_EQ(run.failureSummary, c.crashed ? "Crashed while registering COM file " + name + "\r\n" : "");
+    EXPECT_EQ(defaultText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\InprocServer32"),
+              c.registered ? path : String("(none)"));
+  }
+}
+
+TEST_F(ComponentRegistration, AServerRegisteredInProcessIsUnregisteredInProcess) {
+  const String path = copy(comServer("ok"), "server.dll");
+  state.comServers = {path, path};
+  registerComponents(state);
+  EXPECT_EQ(state.stageLog.memoryText(), "Registering COM File \"" + path + "\"...OK\r\nRegistering COM File \"" +
+                                             path + "\"...OK\r\n");
+  ASSERT_TRUE(keyExists(HKEY_CLASSES_ROOT, kClsidKey));
+
+  EXPECT_TRUE(unregisterComServer(state, path));
+  EXPECT_FALSE(keyExists(HKEY_CLASSES_ROOT, kClsidKey));
+  EXPECT_FALSE(unregisterComServer(state, scratch.path("missing.dll")));
+}
+
+TEST_F(ComponentRegistration, A64BitProductUsesTheSystemsRegsvr32BothWays) {
+  state.setupFlags |= maskOf(SetupFlag::Product64Bit);
+  const String path = copy(comServer("ok", "64"), "server64.dll");
+  const String refusing = copy(comServer("error", "64"), "refusing64.dll");
+  const String missing = scratch.path("missing64.dll");
+  state.comServers = {path, refusing, missing};
+  // As in a 64-bit product's run, where a 32-bit installer has switched the
+  // redirection off and so starts the 64-bit regsvr32.
+  struct Redirection {
+    void* old = nullptr;
+    bool off = disableRedirectionFor64BitProduct(&old);
+    ~Redirection() {
+      if (off) revertRedirectionFor64BitProduct(old);
+    }
+  } redirection;
+  ASSERT_TRUE(redirection.off);
+  registerComponents(state);
+
+  const String log = state.stageLog.memoryText();
+  const String first = "Registering COM File \"" + path + "\"...OK\r\n";
+  const String second = "Registering COM File \"" + refusing + "\"...FAILED, code ";
+  const String third = "Registering COM File \"" + missing + "\"...FAILED, code 3\r\n";
+  ASSERT_EQ(log.compare(0, first.size(), first), 0) << log;
+  ASSERT_EQ(log.compare(first.size(), second.size(), second), 0) << log;
+  const size_t codeAt = first.size() + second.size();
+  EXPECT_NE(log.substr(codeAt, 2), "0\r") << "a refused registration is not a success:\n" << log;
+  EXPECT_EQ(log.substr(log.size() - third.size()), third) << log;
+  EXPECT_EQ(state.failureSummary, "");
+  EXPECT_EQ(defaultText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\InprocServer32", KEY_WOW64_64KEY), path);
+
+  EXPECT_TRUE(unregisterComServer(state, path));
+  EXPECT_FALSE(keyExists(HKEY_CLASSES_ROOT, kClsidKey, KEY_WOW64_64KEY));
+}
+
+}  // namespace
+}  // namespace palisade
