@@ -1,9 +1,11 @@
-// Component registration: the COM servers after the file stage.
+// Component registration: the COM servers and type libraries after the file
+// stage.
 #include <windows.h>
 
 #include "engine/components.h"
 #include "engine/stages.h"
 #include "lib/path.h"
+#include "lib/system_error.h"
 
 namespace palisade {
 
@@ -48,10 +50,25 @@ void registerComServer(InstallState& state, const String& path) {
   state.failureSummary += "Crashed while registering COM file " + fileNameOf(path) + "\r\n";
 }
 
+void registerTypeLibraryFile(InstallState& state, const String& path) {
+  state.stageLog.appendf("Registering Type Library \"%s\"...", path.c_str());
+  bool crashed = false;
+  const int32_t answer = registerTypeLibrary(path, crashed);
+  if (crashed) {
+    state.stageLog.append("CRASHED!\r\n");
+    state.failureSummary += "Crashed while registering TLB file " + fileNameOf(path) + "\r\n";
+  } else if (SUCCEEDED(answer)) {
+    state.stageLog.append("OK\r\n");
+  } else {
+    state.stageLog.append("FAILED\r\n" + systemErrorText(static_cast<uint32_t>(answer)) + "\r\n");
+  }
+}
+
 }  // namespace
 
 void registerComponents(InstallState& state) {
   for (const String& path : state.comServers) registerComServer(state, path);
+  for (const String& path : state.typeLibraries) registerTypeLibraryFile(state, path);
   installDriverPackagesPending(state);
 }
 

@@ -1,7 +1,7 @@
 // What the installer and the uninstaller share to announce installed
 // components to Windows and to take them back: the self-registration of COM
-// servers (in-process or through regsvr32). Every call into code that an installed file brings runs under
-// the fault guard.
+// servers (in-process or through regsvr32) and type libraries. Every call
+// into code that an installed file brings runs under the fault guard.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,11 @@ SelfRegistrationResult callSelfRegistration(const String& path, const char* expo
 // waits: its exit code, or the launcher's failure value. `crashed` is set
 // when the start itself faulted.
 uint32_t runRegsvr32(const String& path, bool unregister, bool& crashed);
+
+// Loads the type library in `path` and registers it (the path as its file,
+// no help folder) or unregisters it. The HRESULT; `crashed` as above.
+int32_t registerTypeLibrary(const String& path, bool& crashed);
+int32_t unregisterTypeLibrary(const String& path, bool& crashed);
 
 }  // namespace palisade
 #endif

@@ -1,6 +1,7 @@
 // The calls into a component's own code and the system's component
 // registries, shared by the installer and the uninstaller.
 #include <windows.h>
+#include <oleauto.h>
 
 #include "engine/components.h"
 #include "engine/folders.h"
@@ -18,6 +19,13 @@ HMODULE loadLibrary(const String& path) {
   return withPath(
       path, [](const char* ansi) { return LoadLibraryA(ansi); },
       [](const wchar_t* wide) { return LoadLibraryW(wide); });
+}
+
+// The path as the type-library functions take it: UTF-16, at most 260 units.
+std::u16string typeLibraryPath(const String& path) {
+  std::u16string wide = toWidePath(path);
+  if (wide.size() > MAX_PATH) wide.resize(MAX_PATH);
+  return wide;
 }
 
 }  // namespace
@@ -57,6 +65,39 @@ uint32_t runRegsvr32(const String& path, bool unregister, bool& crashed) {
   uint32_t code = kLaunchNotStarted;
   crashed = !runGuarded([&] { code = launchProcess(commandLine, LaunchFlag::Wait | LaunchFlag::Hidden, systemDir()); });
   return code;
+}
+
+int32_t registerTypeLibrary(const String& path, bool& crashed) {
+  HRESULT answer = E_FAIL;
+  crashed = !runGuarded([&] {
+    const std::u16string wide = typeLibraryPath(path);
+    ITypeLib* library = nullptr;
+    answer = LoadTypeLib(wideChars(wide), &library);
+    if (FAILED(answer)) return;
+    std::u16string file = wide;  // RegisterTypeLib takes a writable string
+    answer = RegisterTypeLib(library, reinterpret_cast<wchar_t*>(file.data()), nullptr);
+    library->Release();
+  });
+  return static_cast<int32_t>(answer);
+}
+
+int32_t unregisterTypeLibrary(const String& path, bool& crashed) {
+  HRESULT answer = E_FAIL;
+  crashed = !runGuarded([&] {
+    const std::u16string wide = typeLibraryPath(path);
+    ITypeLib* library = nullptr;
+    answer = LoadTypeLib(wideChars(wide), &library);
+    if (FAILED(answer)) return;
+    TLIBATTR* attributes = nullptr;
+    answer = library->GetLibAttr(&attributes);
+    if (SUCCEEDED(answer)) {
+      answer = UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum,
+                                 attributes->lcid, attributes->syskind);
+      library->ReleaseTLibAttr(attributes);
+    }
+    library->Release();
+  });
+  return static_cast<int32_t>(answer);
 }
 
 }  // namespace palisade

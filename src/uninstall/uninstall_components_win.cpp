@@ -13,4 +13,9 @@ bool unregisterComServer(InstallState& state, const String& path) {
   return callSelfRegistration(path, "DllUnregisterServer").outcome == SelfRegistration::Done;
 }
 
+bool unregisterTypeLibraryFile(InstallState&, const String& path) {
+  bool crashed = false;
+  return SUCCEEDED(unregisterTypeLibrary(path, crashed)) && !crashed;
+}
+
 }  // namespace palisade

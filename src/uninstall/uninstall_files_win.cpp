@@ -13,7 +13,6 @@
 #include "ui/progress.h"
 #include "uninstall/uninstall_components.h"
 #include "uninstall/uninstall_driver.h"
-#include "uninstall/uninstall_pending.h"
 
 namespace palisade {
 
@@ -88,7 +87,7 @@ void releaseSharedFiles(InstallState& state, UninstallRun& run) {
     if (!decision.deleteFile) continue;
     if (decision.unregister) {
       if (entry.comServer) unregisterComServer(state, entry.path);
-      if (entry.typeLibrary) unregisterTypeLibraryPending(state, entry.path);
+      if (entry.typeLibrary) unregisterTypeLibraryFile(state, entry.path);
     }
     if (!exists(entry.path)) continue;
     if (!state.automaticMode && state.setupFlag(SetupFlag::UninstallerAsksBeforeFiles)) {

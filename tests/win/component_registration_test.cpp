@@ -1,7 +1,8 @@
 // The component registration run in-process against the real registry and
-// the system's own regsvr32: COM servers registered as the installer does
-// it and taken back as the uninstaller does it. The fixtures (COM servers in
-// four variants) are made by the build in <build>\fixtures.
+// the system's own regsvr32: COM servers and type libraries, each
+// registered as the installer does it and taken back as the uninstaller
+// does it. The fixtures (COM servers in four variants, type libraries) are
+// made by the build in <build>\fixtures.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace {
 using testsupport::ScratchFolder;
 
 constexpr const char* kClsidKey = "CLSID\\{5E1A4C21-7B0D-4F36-9A52-3C8D1E0F6B47}";
+constexpr const char* kTypeLibKey = "TypeLib\\{8D3B2F6A-41C7-4E95-B0A8-7F2C6D19E354}";
 constexpr const char* kOwnWidth = sizeof(void*) == 8 ? "64" : "32";
 
 String fixturePath(const String& name) {
@@ -67,6 +69,7 @@ class ComponentRegistration : public testing::Test {
   void TearDown() override { clean(); }
   static void clean() {
     deleteTreeInBothViews(kClsidKey);
+    deleteTreeInBothViews(kTypeLibKey);
   }
 
   // A copy of a fixture in the scratch folder under `name`.
@@ -154,6 +157,27 @@ TEST_F(ComponentRegistration, A64BitProductUsesTheSystemsRegsvr32BothWays) {
 
   EXPECT_TRUE(unregisterComServer(state, path));
   EXPECT_FALSE(keyExists(HKEY_CLASSES_ROOT, kClsidKey, KEY_WOW64_64KEY));
+}
+
+TEST_F(ComponentRegistration, TypeLibrariesRegisterAndUnregister) {
+  const String path = copy(fixturePath(String("library-") + kOwnWidth + ".tlb"), "library.tlb");
+  const String missing = scratch.path("missing.tlb");
+  state.typeLibraries = {path, missing};
+  registerComponents(state);
+
+  const String log = state.stageLog.memoryText();
+  const String first = "Registering Type Library \"" + path + "\"...OK\r\n";
+  const String second = "Registering Type Library \"" + missing + "\"...FAILED\r\n";
+  ASSERT_EQ(log.compare(0, first.size(), first), 0) << log;
+  EXPECT_EQ(log.compare(first.size(), second.size(), second), 0) << log;
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << log;
+  EXPECT_EQ(state.failureSummary, "");
+  const std::string platform = sizeof(void*) == 8 ? "win64" : "win32";
+  EXPECT_EQ(defaultText(HKEY_CLASSES_ROOT, std::string(kTypeLibKey) + "\\1.0\\0\\" + platform), path);
+
+  EXPECT_TRUE(unregisterTypeLibraryFile(state, path));
+  EXPECT_FALSE(keyExists(HKEY_CLASSES_ROOT, std::string(kTypeLibKey) + "\\1.0"));
+  EXPECT_FALSE(unregisterTypeLibraryFile(state, missing));
 }
 
 }  // namespace
