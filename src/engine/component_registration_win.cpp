@@ -1,11 +1,14 @@
 // Component registration: the COM servers and type libraries after the file
-// stage.
+// stage, and the fonts right after their file was written.
 #include <windows.h>
 
 #include "engine/components.h"
+#include "engine/file_install.h"
 #include "engine/stages.h"
 #include "lib/path.h"
+#include "lib/registry.h"
 #include "lib/system_error.h"
+#include "payload/archive.h"
 
 namespace palisade {
 
@@ -64,12 +67,51 @@ void registerTypeLibraryFile(InstallState& state, const String& path) {
   }
 }
 
+int addFontResource(const String& path) {
+  return withPath(
+      path, [](const char* ansi) { return AddFontResourceA(ansi); },
+      [](const wchar_t* wide) { return AddFontResourceW(wide); });
+}
+
+// The font's entry in the system's font list, its resource in the running
+// system and its line in the product's font list.
+void registerFont(InstallState& state, const FileRecord& record) {
+  RegistryKey key;
+  if (key.open(RegistryRoot::LocalMachine, systemFontsKey(), 0, RegistryRights::ReadWrite))
+    key.writeText(record.text, record.name);
+  // A bare file name is looked up in the fonts folder.
+  addFontResource(record.name);
+  if (!(record.fileFlags & FileFlag::Permanent)) state.fontList += "\"" + record.text + "\" \"" + record.name + "\" ";
+  state.fontsChanged = true;
+}
+
 }  // namespace
 
 void registerComponents(InstallState& state) {
   for (const String& path : state.comServers) registerComServer(state, path);
   for (const String& path : state.typeLibraries) registerTypeLibraryFile(state, path);
   installDriverPackagesPending(state);
+}
+
+void registerWrittenFile(InstallState& state, const FileRecord& record, const String& path) {
+  switch (record.kind) {
+    case FileKind::Font:
+      registerFont(state, record);
+      break;
+    case FileKind::Package:
+      installPackagePending(state, record, path);
+      break;
+    case FileKind::Applet:
+      registerAppletPending(state, record, path);
+      break;
+    default:
+      break;
+  }
+  if (state.setupFlag(SetupFlag::BindExecutables) && hasExeExtension(path)) bindExecutablePending(state, path);
+}
+
+void announceFontChange(InstallState& state) {
+  if (state.fontsChanged) PostMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
 }
 
 }  // namespace palisade

@@ -1,7 +1,8 @@
 // What the installer and the uninstaller share to announce installed
 // components to Windows and to take them back: the self-registration of COM
-// servers (in-process or through regsvr32) and type libraries. Every call
-// into code that an installed file brings runs under the fault guard.
+// servers (in-process or through regsvr32), type libraries and the system's
+// font list. Every call into code that an installed file brings runs under
+// the fault guard.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,10 @@ uint32_t runRegsvr32(const String& path, bool unregister, bool& crashed);
 // no help folder) or unregisters it. The HRESULT; `crashed` as above.
 int32_t registerTypeLibrary(const String& path, bool& crashed);
 int32_t unregisterTypeLibrary(const String& path, bool& crashed);
+
+// The key of the system's font list under HKEY_LOCAL_MACHINE: the NT
+// family's, or the Windows 9x family's.
+const char* systemFontsKey();
 
 }  // namespace palisade
 #endif

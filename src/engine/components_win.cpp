@@ -7,6 +7,7 @@
 #include "engine/folders.h"
 #include "engine/process_launcher.h"
 #include "lib/fault_guard.h"
+#include "lib/os_version.h"
 #include "lib/path.h"
 
 namespace palisade {
@@ -98,6 +99,11 @@ int32_t unregisterTypeLibrary(const String& path, bool& crashed) {
     library->Release();
   });
   return static_cast<int32_t>(answer);
+}
+
+const char* systemFontsKey() {
+  return isNtFamily() ? "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"
+                      : "Software\\Microsoft\\Windows\\CurrentVersion\\Fonts";
 }
 
 }  // namespace palisade

@@ -45,6 +45,12 @@ bool isSharedKind(int32_t kind) {
   return kind == FileKind::Shared || (kind >= FileKind::System && kind <= FileKind::TypeLibrary);
 }
 
+bool hasExeExtension(std::string_view path) {
+  const String name = fileNameOf(path);
+  const size_t dot = name.rfind('.');
+  return dot != String::npos && equalsIgnoreCase(std::string_view(name).substr(dot + 1), "exe");
+}
+
 bool isVersionedKind(int32_t kind) { return kind >= FileKind::System && kind <= FileKind::Versioned; }
 
 String sharedListEntry(std::string_view path, int32_t kind, int32_t fileFlags) {

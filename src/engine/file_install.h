@@ -58,6 +58,9 @@ int overwriteMode(int32_t fileFlags);
 bool isRemovableKind(int32_t kind);
 // Kinds 1, 6, 7 and 8: reference-counted files of the shared list.
 bool isSharedKind(int32_t kind);
+// The path's file name ends in ".exe" (letters in any case): an executable
+// that the binding takes.
+bool hasExeExtension(std::string_view path);
 // Kinds 6 to 9: the version, then the time decides.
 bool isVersionedKind(int32_t kind);
 

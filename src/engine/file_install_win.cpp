@@ -71,12 +71,6 @@ bool makeFolder(InstallState& state, const String& folder, const String& path) {
   return false;
 }
 
-bool hasExeExtension(const String& path) {
-  const String name = fileNameOf(path);
-  const size_t dot = name.rfind('.');
-  return dot != String::npos && equalsIgnoreCase(std::string_view(name).substr(dot + 1), "exe");
-}
-
 void installRecord(InstallState& state, const FileRecord& record, const InstallFolders& folders) {
   const Destination destination =
       destinationOf(record, folders, [&state](String& text) { expandVariables(state, text); });
@@ -158,6 +152,7 @@ void installFiles(InstallState& state, ArchiveSession& archive) {
   folders.uninstallData = state.uninstallDataFolder;
   for (int index = 0; index < state.fileCount; ++index)
     installRecord(state, nextRecord(state, archive, index), folders);
+  announceFontChange(state);
 }
 
 void countSharedFiles(InstallState& state) {

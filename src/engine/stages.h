@@ -43,9 +43,16 @@ void registerComponents(InstallState& state);
 // SetupFlag::BindExecutables the binding of an executable. `record.name` is the name the file was
 // installed under.
 void registerWrittenFile(InstallState& state, const FileRecord& record, const String& path);
-// The driver packages: not built yet (a placeholder that does nothing and
-// logs nothing).
+// After the last file record: WM_FONTCHANGE to every top-level window when
+// a font was registered.
+void announceFontChange(InstallState& state);
+// The parts of the registration that are not built yet (placeholders that
+// do nothing and log nothing): driver packages, installer packages, applets
+// and the binding of executables.
 void installDriverPackagesPending(InstallState& state);
+void installPackagePending(InstallState& state, const FileRecord& record, const String& path);
+void registerAppletPending(InstallState& state, const FileRecord& record, const String& path);
+void bindExecutablePending(InstallState& state, const String& path);
 
 // ---- Shortcuts and copies (engine/shortcuts) ----
 void createShortcuts(InstallState& state);

@@ -7,7 +7,9 @@
 namespace palisade {
 
 void installDriverPackagesPending(InstallState&) {}
-void registerWrittenFile(InstallState&, const FileRecord&, const String&) {}
+void installPackagePending(InstallState&, const FileRecord&, const String&) {}
+void registerAppletPending(InstallState&, const FileRecord&, const String&) {}
+void bindExecutablePending(InstallState&, const String&) {}
 
 bool createRestorePoint(InstallState&, String& reason) {
   reason = "System restore points are not supported by this build.\r\n";

@@ -97,6 +97,8 @@ struct InstallState : SetupState {
   // Uninstall key: per font the double-quoted title, a space, the
   // double-quoted file name and a space.
   String fontList;
+  // A font was registered: the file stage ends with WM_FONTCHANGE.
+  bool fontsChanged = false;
 
 };
 

@@ -1,12 +1,18 @@
-// The uninstaller's side of the component registration: COM servers and
-// type libraries unregistered.
+// The uninstaller's side of the component registration: fonts removed, COM
+// servers and type libraries unregistered.
 #pragma once
 
 #include "lib/text.h"
 #include "state/install_state.h"
+#include "uninstall/uninstall_plan.h"
 
 #ifdef _WIN32
 namespace palisade {
+
+// Deletes the font's value from the system font list, removes its resource
+// from the running system and deletes its file in the fonts folder. True
+// when any of these removed something.
+bool removeFont(InstallState& state, const FontEntry& font);
 
 // Unregisters the COM server in `path`: through the system's regsvr32 for a
 // 64-bit product, else with its DllUnregisterServer when it has one. True

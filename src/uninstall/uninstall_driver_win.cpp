@@ -23,6 +23,7 @@
 #include "ui/pages.h"
 #include "ui/programs_to_close.h"
 #include "ui/progress.h"
+#include "uninstall/uninstall_components.h"
 #include "uninstall/uninstall_driver.h"
 #include "uninstall/uninstall_pending.h"
 
@@ -45,7 +46,7 @@ void removeFonts(InstallState& state, UninstallRun& run) {
       const String question = fillTextArgument(languageString(state, TextCode::FontRemovalQuestion), font.name);
       if (!askYesNo(state, question, &caption)) continue;
     }
-    if (removeFontPending(state, font)) removed = true;
+    if (removeFont(state, font)) removed = true;
   }
   run.key.deleteValue("ProductFonts");
   if (removed) SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, nullptr);

@@ -1,7 +1,7 @@
-// The system side of the uninstallation steps that are not built yet: the
-// fonts, Windows Installer and driver packages, the firewall and the PATH
-// variable. Each is a named placeholder that does nothing and answers "not
-// done", so that no caller ever takes it for a success.
+// The system side of the uninstallation steps that are not built yet:
+// Windows Installer and driver packages, the firewall and the PATH variable.
+// Each is a named placeholder that does nothing and answers "not done", so
+// that no caller ever takes it for a success.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,6 @@
 
 #ifdef _WIN32
 namespace palisade {
-
-// Removes the font's value from the system font list, its resource from the
-// running system and its file from the fonts folder. False: not removed.
-bool removeFontPending(InstallState& state, const FontEntry& font);
 
 // Removes a Windows Installer package with "REBOOT=R REMOVE=ALL" at its
 // user-interface level; the installer's result code (0: removed).

@@ -6,8 +6,6 @@
 
 namespace palisade {
 
-bool removeFontPending(InstallState&, const FontEntry&) { return false; }
-
 uint32_t uninstallInstallerPackagePending(InstallState&, const InstallerPackage&) {
   return ERROR_CALL_NOT_IMPLEMENTED;
 }

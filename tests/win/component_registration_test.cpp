@@ -1,8 +1,9 @@
 // The component registration run in-process against the real registry and
-// the system's own regsvr32: COM servers and type libraries, each
+// the system's own regsvr32: COM servers, type libraries and fonts, each
 // registered as the installer does it and taken back as the uninstaller
-// does it. The fixtures (COM servers in four variants, type libraries) are
-// made by the build in <build>\fixtures.
+// does it. The fixtures (COM servers in four variants, type libraries, a
+// font with a family name of its own) are made by the build in
+// <build>\fixtures.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,8 +11,11 @@
 #include <string>
 
 #include "engine/components.h"
+#include "engine/file_install.h"
+#include "engine/folders.h"
 #include "engine/stages.h"
 #include "lib/os_wow64.h"
+#include "payload/archive.h"
 #include "state/install_state.h"
 #include "uninstall/uninstall_components.h"
 #include "win/scratch_folder.h"
@@ -178,6 +182,120 @@ TEST_F(ComponentRegistration, TypeLibrariesRegisterAndUnregister) {
   EXPECT_TRUE(unregisterTypeLibraryFile(state, path));
   EXPECT_FALSE(keyExists(HKEY_CLASSES_ROOT, std::string(kTypeLibKey) + "\\1.0"));
   EXPECT_FALSE(unregisterTypeLibraryFile(state, missing));
+}
+
+// ---- Fonts ----
+
+constexpr const char* kFamily = "Palisade Test Face";
+constexpr const char* kTitle = "Palisade Test Face (TrueType)";
+
+int CALLBACK countFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM counter) {
+  ++*reinterpret_cast<int*>(counter);
+  return 1;
+}
+
+// Whether this process sees the fonts it adds: Wine's 32-bit programs on
+// 64-bit Windows do not (AddFontResourceA answers 1, yet the enumeration
+// finds nothing and GetTextFace returns garbage), so only the 64-bit suite
+// looks at the running system's fonts.
+constexpr bool kSeesAddedFonts = sizeof(void*) == 8;
+
+int familyCount() {
+  HDC dc = GetDC(nullptr);
+  LOGFONTA wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpyA(wanted.lfFaceName, kFamily);
+  int count = 0;
+  EnumFontFamiliesExA(dc, &wanted, countFace, reinterpret_cast<LPARAM>(&count), 0);
+  ReleaseDC(nullptr, dc);
+  return count;
+}
+
+std::string fontsKeyValue(const std::string& name) {
+  char data[MAX_PATH] = {};
+  DWORD size = sizeof(data) - 1;
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, systemFontsKey(), name.c_str(), RRF_RT_REG_SZ, nullptr, data, &size) !=
+      ERROR_SUCCESS)
+    return "(none)";
+  return data;
+}
+
+class FontRegistration : public testing::Test {
+ protected:
+  void SetUp() override {
+    fontFile = "palisade-test-face-" + std::to_string(GetCurrentProcessId()) + ".ttf";
+    fontPath = fontDir() + "\\" + fontFile;
+    ASSERT_TRUE(CopyFileA(fixturePath("palisade-test-face.ttf").c_str(), fontPath.c_str(), FALSE));
+    record.kind = FileKind::Font;
+    record.name = fontFile;
+    record.text = kTitle;
+  }
+  void TearDown() override {
+    RemoveFontResourceA(fontPath.c_str());
+    DeleteFileA(fontPath.c_str());
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, systemFontsKey(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+      RegDeleteValueA(key, kTitle);
+      RegCloseKey(key);
+    }
+  }
+
+  String fontFile;
+  String fontPath;
+  FileRecord record;
+  InstallState state;
+};
+
+TEST_F(FontRegistration, AFontIsListedLoadedAnnouncedAndRemovedAgain) {
+  ASSERT_EQ(familyCount(), 0) << "another font has the test family's name";
+  // A hidden top-level window of this thread receives the broadcast.
+  HWND window = CreateWindowExA(0, "STATIC", "font listener", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  MSG message;
+  while (PeekMessageA(&message, window, WM_FONTCHANGE, WM_FONTCHANGE, PM_REMOVE)) {
+  }
+
+  registerWrittenFile(state, record, fontPath);
+  EXPECT_EQ(fontsKeyValue(kTitle), fontFile);
+  if (kSeesAddedFonts) {
+    EXPECT_GT(familyCount(), 0) << "the font was not added to the running system";
+  }
+  EXPECT_EQ(state.fontList, "\"" + String(kTitle) + "\" \"" + fontFile + "\" ");
+  EXPECT_EQ(state.stageLog.memoryText(), "") << "a font registration logs nothing";
+  EXPECT_FALSE(PeekMessageA(&message, window, WM_FONTCHANGE, WM_FONTCHANGE, PM_REMOVE))
+      << "the change is announced once, after the last file";
+  announceFontChange(state);
+  EXPECT_TRUE(PeekMessageA(&message, window, WM_FONTCHANGE, WM_FONTCHANGE, PM_REMOVE));
+  DestroyWindow(window);
+
+  EXPECT_TRUE(removeFont(state, FontEntry{kTitle, fontFile}));
+  EXPECT_EQ(fontsKeyValue(kTitle), "(none)");
+  EXPECT_EQ(GetFileAttributesA(fontPath.c_str()), INVALID_FILE_ATTRIBUTES);
+  if (kSeesAddedFonts) {
+    EXPECT_EQ(familyCount(), 0) << "the font is still loaded";
+  }
+  EXPECT_FALSE(removeFont(state, FontEntry{kTitle, fontFile})) << "nothing is left to remove";
+}
+
+TEST_F(FontRegistration, APermanentFontStaysOutOfTheProductsList) {
+  record.fileFlags = FileFlag::Permanent;
+  registerWrittenFile(state, record, fontPath);
+  EXPECT_EQ(fontsKeyValue(kTitle), fontFile);
+  EXPECT_EQ(state.fontList, "");
+  EXPECT_TRUE(state.fontsChanged);
+}
+
+TEST_F(FontRegistration, NoFontNoAnnouncement) {
+  HWND window = CreateWindowExA(0, "STATIC", "font listener", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  MSG message;
+  while (PeekMessageA(&message, window, WM_FONTCHANGE, WM_FONTCHANGE, PM_REMOVE)) {
+  }
+  announceFontChange(state);
+  EXPECT_FALSE(PeekMessageA(&message, window, WM_FONTCHANGE, WM_FONTCHANGE, PM_REMOVE));
+  DestroyWindow(window);
 }
 
 }  // namespace

@@ -295,6 +295,81 @@ time = 2001-01-01T00:00:00
   EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
 }
 
+TEST_F(UninstallScenario, ComServerTypeLibraryAndFontAreRegisteredAndTakenBack) {
+  const std::string clsid = "CLSID\\{5E1A4C21-7B0D-4F36-9A52-3C8D1E0F6B47}";
+  const std::string typeLib = "TypeLib\\{8D3B2F6A-41C7-4E95-B0A8-7F2C6D19E354}";
+  const std::string fontsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+  classesKeys = {clsid, typeLib};
+  const std::string title = "Palisade Scenario Face " + tag + " (TrueType)";
+  const std::string fontFile = "palisade-scenario-" + tag + ".ttf";
+  struct Cleanup {
+    std::string title;
+    ~Cleanup() {
+      HKEY key;
+      if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0,
+                        KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+      RegDeleteValueA(key, title.c_str());
+      RegCloseKey(key);
+    }
+  } cleanup{title};
+  // The COM server and the type library are shared files: the uninstaller
+  // unregisters them when it releases their counts, which a fresh prefix has
+  // no key for yet.
+  HKEY counts;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &counts, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(counts);
+  MachineSnapshot before = picture();
+  before.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", fontsKey);
+
+  const std::string width = sizeof(void*) == 8 ? "64" : "32";
+  const std::wstring fixtures = buildFolder() + L"\\fixtures\\";
+  Scenario::Contents contents = kPlainContents;
+  contents["server.dll"] = readWholeFile(fixtures + widen("com-ok-" + width + ".dll"));
+  contents["library.tlb"] = readWholeFile(fixtures + widen("library-" + width + ".tlb"));
+  contents["face.ttf"] = readWholeFile(fixtures + L"palisade-test-face.ttf");
+  ASSERT_FALSE(contents["server.dll"].empty() || contents["library.tlb"].empty() || contents["face.ttf"].empty());
+  buildAndInstall(plainManifest() + tagged(R"TOML(
+[[files]]
+source = "server.dll"
+kind = "com-server"
+destination = '%InstallDir%\bin\server.dll'
+
+[[files]]
+source = "library.tlb"
+kind = "type-library"
+destination = '%InstallDir%\bin\library.tlb'
+
+[[files]]
+source = "face.ttf"
+kind = "font"
+name = "palisade-scenario-@.ttf"
+text = "Palisade Scenario Face @ (TrueType)"
+)TOML",
+                                           tag),
+                  contents);
+  const std::string server = install + "\\bin\\server.dll", library = install + "\\bin\\library.tlb";
+  const std::string log = readWholeFile(widen(install + "\\Uninstall\\Data\\Install.LOG"));
+  EXPECT_NE(log.find("Registering COM File \"" + server + "\"...OK\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Registering Type Library \"" + library + "\"...OK\r\n"), std::string::npos) << log;
+  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, clsid + "\\InprocServer32", ""), server);
+  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, typeLib + "\\1.0\\0\\" + (width == "64" ? "win64" : "win32"), ""),
+            library);
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, fontsKey, title), fontFile);
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, keyPath, "ProductFonts"), "\"" + title + "\" \"" + fontFile + "\" ");
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  EXPECT_EQ(readWholeFile(std::wstring(windows) + L"\\Fonts\\" + widen(fontFile)), contents["face.ttf"]);
+
+  EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_TRUE(selfRemovalDone());
+  MachineSnapshot after = picture();
+  after.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", fontsKey);
+  EXPECT_EQ(MachineSnapshot::difference(before, after), "");
+}
+
 TEST_F(UninstallScenario, AUsersFileKeepsItsFolderAndItsParents) {
   const MachineSnapshot before = picture();
   buildAndInstall(plainManifest(), kPlainContents);
