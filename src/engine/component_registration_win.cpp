@@ -1,10 +1,15 @@
 // Component registration: the COM servers and type libraries after the file
-// stage, and the fonts right after their file was written.
+// stage; the fonts, applets and the binding right after their file was
+// written.
 #include <windows.h>
+#include <imagehlp.h>
 
 #include "engine/components.h"
 #include "engine/file_install.h"
 #include "engine/stages.h"
+#include "lib/fault_guard.h"
+#include "lib/handle.h"
+#include "lib/os_version.h"
 #include "lib/path.h"
 #include "lib/registry.h"
 #include "lib/system_error.h"
@@ -85,6 +90,61 @@ void registerFont(InstallState& state, const FileRecord& record) {
   state.fontsChanged = true;
 }
 
+constexpr const char* kAppletsKey = "\\HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Control Panel\\Cpls";
+
+// UTF-16 code units as the bytes that the registry layer's wide calls take.
+String wideBytes(const std::u16string& text) {
+  String bytes;
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+// A control-panel applet: a value of the Cpls key (only when the key
+// exists) with the applet's path, and a line for the uninstaller.
+void registerApplet(InstallState& state, const FileRecord& record, const String& path) {
+  const String name = record.text.empty() ? fileNameOf(path) : record.text;
+  state.stageLog.append("Registering control panel applet \"" + name + "\"...");
+  RegistryKey key;
+  const bool written = key.openPath(kAppletsKey, RegistryOpen::OpenOnly, RegistryRights::ReadWrite) &&
+                       key.writeText(wideBytes(ansiToWide(name)), wideBytes(toWidePath(path)), RegistryWrite::Wide);
+  if (!written) {
+    state.stageLog.append("FAILED!\r\n" + lastErrorText() + "\r\n\r\n");
+    return;
+  }
+  state.stageLog.append("OK\r\n");
+  state.uninstall.registryValueLines += String(kAppletsKey) + "\\" + name + "\r\n";
+}
+
+// Binds an executable to its imports and gives it back the times it had.
+void bindExecutable(InstallState& state, const String& path) {
+  const std::u16string wide = toWidePath(path);
+  FILETIME times[3] = {};
+  bool timesRead = false;
+  {
+    OwnedHandle file(CreateFileW(wideChars(wide), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    timesRead = file && GetFileTime(file.get(), &times[0], &times[1], &times[2]);
+  }
+  const DWORD flags = isNtFamily() ? 0 : BIND_NO_BOUND_IMPORTS;
+  BOOL bound = FALSE;
+  const String ansi = wideToAnsi(wide);
+  if (!runGuarded([&] { bound = BindImageEx(flags, ansi.c_str(), nullptr, nullptr, nullptr); })) bound = FALSE;
+  const DWORD error = GetLastError();
+  if (bound && timesRead) {
+    OwnedHandle file(CreateFileW(wideChars(wide), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    if (file) SetFileTime(file.get(), &times[0], &times[1], &times[2]);
+  }
+  state.stageLog.append("Binding " + path + " : ");
+  if (bound)
+    state.stageLog.append("OK\r\n");
+  else
+    state.stageLog.append("FAILED\r\n" + systemErrorText(error) + "\r\n");
+}
+
 }  // namespace
 
 void registerComponents(InstallState& state) {
@@ -102,12 +162,12 @@ void registerWrittenFile(InstallState& state, const FileRecord& record, const St
       installPackagePending(state, record, path);
       break;
     case FileKind::Applet:
-      registerAppletPending(state, record, path);
+      registerApplet(state, record, path);
       break;
     default:
       break;
   }
-  if (state.setupFlag(SetupFlag::BindExecutables) && hasExeExtension(path)) bindExecutablePending(state, path);
+  if (state.setupFlag(SetupFlag::BindExecutables) && hasExeExtension(path)) bindExecutable(state, path);
 }
 
 void announceFontChange(InstallState& state) {

@@ -47,12 +47,9 @@ void registerWrittenFile(InstallState& state, const FileRecord& record, const St
 // a font was registered.
 void announceFontChange(InstallState& state);
 // The parts of the registration that are not built yet (placeholders that
-// do nothing and log nothing): driver packages, installer packages, applets
-// and the binding of executables.
+// do nothing and log nothing): driver packages and installer packages.
 void installDriverPackagesPending(InstallState& state);
 void installPackagePending(InstallState& state, const FileRecord& record, const String& path);
-void registerAppletPending(InstallState& state, const FileRecord& record, const String& path);
-void bindExecutablePending(InstallState& state, const String& path);
 
 // ---- Shortcuts and copies (engine/shortcuts) ----
 void createShortcuts(InstallState& state);

@@ -8,8 +8,6 @@ namespace palisade {
 
 void installDriverPackagesPending(InstallState&) {}
 void installPackagePending(InstallState&, const FileRecord&, const String&) {}
-void registerAppletPending(InstallState&, const FileRecord&, const String&) {}
-void bindExecutablePending(InstallState&, const String&) {}
 
 bool createRestorePoint(InstallState&, String& reason) {
   reason = "System restore points are not supported by this build.\r\n";

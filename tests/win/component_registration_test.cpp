@@ -184,6 +184,89 @@ TEST_F(ComponentRegistration, TypeLibrariesRegisterAndUnregister) {
   EXPECT_FALSE(unregisterTypeLibraryFile(state, missing));
 }
 
+// ---- Applets and binding ----
+
+constexpr const char* kAppletsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Control Panel\\Cpls";
+
+std::wstring appletValue(const std::wstring& name) {
+  wchar_t data[MAX_PATH] = {};
+  DWORD size = sizeof(data) - sizeof(wchar_t);
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Control Panel\\Cpls",
+                   name.c_str(), RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+    return L"(none)";
+  return data;
+}
+
+TEST_F(ComponentRegistration, AppletsGoIntoTheCplsKeyOnlyWhenItExists) {
+  // A fresh system has no Cpls key; the test makes it and takes it away.
+  ASSERT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kAppletsKey)) << "the prefix has a Cpls key of its own";
+  FileRecord record;
+  record.kind = FileKind::Applet;
+  const String named = scratch.path("named.cpl"), plain = scratch.path("plain.cpl");
+
+  record.text = "Palisade Applet";
+  registerWrittenFile(state, record, named);
+  const String failed = "Registering control panel applet \"Palisade Applet\"...FAILED!\r\n";
+  const String log = state.stageLog.memoryText();
+  ASSERT_EQ(log.compare(0, failed.size(), failed), 0) << log;
+  EXPECT_GT(log.size(), failed.size() + 4) << "the system's reason follows";
+  EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+  EXPECT_EQ(state.uninstall.registryValueLines, "");
+
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAppletsKey, 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  InstallState run;
+  registerWrittenFile(run, record, named);
+  record.text.clear();
+  registerWrittenFile(run, record, plain);
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, kAppletsKey);
+  EXPECT_EQ(run.stageLog.memoryText(),
+            "Registering control panel applet \"Palisade Applet\"...OK\r\n"
+            "Registering control panel applet \"plain.cpl\"...OK\r\n");
+  const String line = "\\HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Control Panel\\Cpls\\";
+  EXPECT_EQ(run.uninstall.registryValueLines, line + "Palisade Applet\r\n" + line + "plain.cpl\r\n");
+}
+
+TEST_F(ComponentRegistration, AppletValuesHoldTheFullPath) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAppletsKey, 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  FileRecord record;
+  record.kind = FileKind::Applet;
+  record.text = "Palisade Applet";
+  const String path = scratch.path("named.cpl");
+  registerWrittenFile(state, record, path);
+  const std::wstring value = appletValue(L"Palisade Applet");
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, kAppletsKey);
+  EXPECT_EQ(value, std::wstring(path.begin(), path.end()));
+}
+
+TEST_F(ComponentRegistration, BoundExecutablesKeepTheirTimes) {
+  state.setupFlags |= maskOf(SetupFlag::BindExecutables);
+  const String program = copy(comServer("ok"), "program.EXE");
+  HANDLE file = CreateFileA(program.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  FILETIME old{};
+  old.dwHighDateTime = 0x01C0D3A1;  // 2001
+  ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &old));
+  CloseHandle(file);
+
+  FileRecord record;
+  registerWrittenFile(state, record, program);
+  EXPECT_EQ(state.stageLog.memoryText(), "Binding " + program + " : OK\r\n");
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExA(program.c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.ftLastWriteTime.dwHighDateTime, old.dwHighDateTime);
+  EXPECT_EQ(data.ftLastWriteTime.dwLowDateTime, old.dwLowDateTime);
+
+  InstallState unflagged;
+  registerWrittenFile(unflagged, record, program);
+  EXPECT_EQ(unflagged.stageLog.memoryText(), "") << "binding only with its setup flag";
+}
+
 // ---- Fonts ----
 
 constexpr const char* kFamily = "Palisade Test Face";
