@@ -84,6 +84,19 @@ name = "HelpLink"
 data = "https://example.com/help"
 )";
 
+constexpr const char* kFontsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+
+// Takes a font's value out of the system's font list when a test ends.
+struct FontValueCleanup {
+  std::string title;
+  ~FontValueCleanup() {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFontsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, title.c_str());
+    RegCloseKey(key);
+  }
+};
+
 const Scenario::Contents kPlainContents = {
     {"readme.txt", "Read me first.\r\n"},
     {"bin/tool.dat", std::string(50000, 't')},
@@ -298,21 +311,10 @@ time = 2001-01-01T00:00:00
 TEST_F(UninstallScenario, ComServerTypeLibraryAndFontAreRegisteredAndTakenBack) {
   const std::string clsid = "CLSID\\{5E1A4C21-7B0D-4F36-9A52-3C8D1E0F6B47}";
   const std::string typeLib = "TypeLib\\{8D3B2F6A-41C7-4E95-B0A8-7F2C6D19E354}";
-  const std::string fontsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
   classesKeys = {clsid, typeLib};
   const std::string title = "Palisade Scenario Face " + tag + " (TrueType)";
   const std::string fontFile = "palisade-scenario-" + tag + ".ttf";
-  struct Cleanup {
-    std::string title;
-    ~Cleanup() {
-      HKEY key;
-      if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0,
-                        KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-        return;
-      RegDeleteValueA(key, title.c_str());
-      RegCloseKey(key);
-    }
-  } cleanup{title};
+  const FontValueCleanup cleanup{title};
   // The COM server and the type library are shared files: the uninstaller
   // unregisters them when it releases their counts, which a fresh prefix has
   // no key for yet.
@@ -321,7 +323,7 @@ TEST_F(UninstallScenario, ComServerTypeLibraryAndFontAreRegisteredAndTakenBack) 
             ERROR_SUCCESS);
   RegCloseKey(counts);
   MachineSnapshot before = picture();
-  before.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", fontsKey);
+  before.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", kFontsKey);
 
   const std::string width = sizeof(void*) == 8 ? "64" : "32";
   const std::wstring fixtures = buildFolder() + L"\\fixtures\\";
@@ -356,7 +358,7 @@ text = "Palisade Scenario Face @ (TrueType)"
   EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, clsid + "\\InprocServer32", ""), server);
   EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, typeLib + "\\1.0\\0\\" + (width == "64" ? "win64" : "win32"), ""),
             library);
-  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, fontsKey, title), fontFile);
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, kFontsKey, title), fontFile);
   EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, keyPath, "ProductFonts"), "\"" + title + "\" \"" + fontFile + "\" ");
   wchar_t windows[MAX_PATH] = {};
   GetWindowsDirectoryW(windows, MAX_PATH);
@@ -366,8 +368,34 @@ text = "Palisade Scenario Face @ (TrueType)"
   EXPECT_TRUE(dialogs.empty()) << dialogs.front();
   EXPECT_TRUE(selfRemovalDone());
   MachineSnapshot after = picture();
-  after.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", fontsKey);
+  after.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", kFontsKey);
   EXPECT_EQ(MachineSnapshot::difference(before, after), "");
+}
+
+TEST_F(UninstallScenario, TheUninstallerAsksBeforeEachFontWhenTheProductSaysSo) {
+  const std::string title = "Palisade Scenario Face " + tag + " (TrueType)";
+  const FontValueCleanup cleanup{title};
+  MachineSnapshot before = picture();
+  before.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", kFontsKey);
+  Scenario::Contents contents = kPlainContents;
+  contents["face.ttf"] = readWholeFile(buildFolder() + L"\\fixtures\\palisade-test-face.ttf");
+  buildAndInstall(plainManifest(", \"uninstaller-asks-before-fonts\"") + R"TOML(
+[[files]]
+source = "face.ttf"
+kind = "font"
+name = "palisade-scenario-@.ttf"
+text = "Palisade Scenario Face @ (TrueType)"
+)TOML",
+                  contents);
+  ASSERT_EQ(registryText(HKEY_LOCAL_MACHINE, kFontsKey, title), "palisade-scenario-" + tag + ".ttf");
+
+  EXPECT_EQ(runRegistered("UninstallString"), 0);
+  ASSERT_EQ(dialogs.size(), 3u) << "the question, the font's question and the end message";
+  EXPECT_NE(dialogs[1].find("Remove the font " + title + " from this computer?"), std::string::npos) << dialogs[1];
+  EXPECT_TRUE(selfRemovalDone());
+  MachineSnapshot after = picture();
+  after.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", kFontsKey);
+  EXPECT_EQ(MachineSnapshot::difference(before, after), "") << "a yes removes the font";
 }
 
 TEST_F(UninstallScenario, AUsersFileKeepsItsFolderAndItsParents) {
