@@ -42,11 +42,7 @@ TEST_F(WizardScenario, PreviousInstallationQuestions) {
     Answers answers;
     answers.boxes = {IDNO};
     std::vector<std::string> seen;
-    const int exitCode = scenario.runWithPerson(L"", [&](DWORD id) {
-      WizardWalk walk(id);
-      walkThrough(walk, answers);
-      seen = walk.seen;
-    });
+    const int exitCode = walkInstaller(scenario, answers, seen);
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(joined(seen), joined({kGreeting, boxLine(text("en", 2), text("en", c.firstLine) + question), kCancelled}));
     EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, keyPath, "DisplayVersion"), "1.0");
@@ -64,11 +60,7 @@ TEST_F(WizardScenario, PreviousInstallationQuestions) {
     Answers answers;
     answers.boxes = {IDYES, IDCANCEL};
     std::vector<std::string> seen;
-    const int exitCode = scenario.runWithPerson(L"", [&](DWORD id) {
-      WizardWalk walk(id);
-      walkThrough(walk, answers);
-      seen = walk.seen;
-    });
+    const int exitCode = walkInstaller(scenario, answers, seen);
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(joined(seen), joined({kGreeting, boxLine(text("en", 2), text("en", 5) + question),
                                     boxLine(text("en", 20), text("en", 72))}));
@@ -91,11 +83,7 @@ TEST_F(WizardScenario, PreviousInstallationQuestions) {
     Answers answers;
     answers.boxes = {IDYES};
     std::vector<std::string> seen;
-    const int exitCode = scenario.runWithPerson(L"", [&](DWORD id) {
-      WizardWalk walk(id);
-      walkThrough(walk, answers);
-      seen = walk.seen;
-    });
+    const int exitCode = walkInstaller(scenario, answers, seen);
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(joined(seen), joined({kGreeting, boxLine(text("en", 2), text("en", 5) + question),
                                     boxLine(text("en", 43), text("en", 42))}));
@@ -116,11 +104,7 @@ TEST_F(WizardScenario, PreviousInstallationQuestions) {
     Answers answers;
     answers.boxes = {IDYES, IDOK};
     std::vector<std::string> seen;
-    const int exitCode = scenario.runWithPerson(L"", [&](DWORD id) {
-      WizardWalk walk(id);
-      walkThrough(walk, answers);
-      seen = walk.seen;
-    });
+    const int exitCode = walkInstaller(scenario, answers, seen);
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(joined(seen), joined({kGreeting, boxLine(text("en", 2), text("en", 5) + question),
                                     boxLine(text("en", 20), text("en", 72)), boxLine(text("en", 43), text("en", 42))}));
@@ -244,11 +228,7 @@ TEST_F(WizardScenarioMustUninstall, CancelKeepsThePreviousInstallationAndWritesN
   Answers answers;
   answers.cancelOn = "page plain";
   std::vector<std::string> seen;
-  const int exitCode = scenario.runWithPerson(L"", [&](DWORD id) {
-    WizardWalk walk(id);
-    walkThrough(walk, answers);
-    seen = walk.seen;
-  });
+  const int exitCode = walkInstaller(scenario, answers, seen);
   EXPECT_EQ(exitCode, 1);
   EXPECT_EQ(joined(seen), joined({kGreeting, kMustUninstallPage}));
   EXPECT_EQ(GetFileAttributesW(reinstallBatch().c_str()), INVALID_FILE_ATTRIBUTES);

@@ -236,6 +236,17 @@ inline void walkThrough(WizardWalk& walk, const Answers& answers) {
   }
 }
 
+// Runs the installer of `scenario` with `arguments` while a person walks it
+// with `answers`; `seen` gets what the person saw. The installer's exit code.
+inline int walkInstaller(Scenario& scenario, const Answers& answers, std::vector<std::string>& seen,
+                         const std::wstring& arguments = L"") {
+  return scenario.runWithPerson(arguments, [&](DWORD id) {
+    WizardWalk walk(id);
+    walkThrough(walk, answers);
+    seen = walk.seen;
+  });
+}
+
 inline std::string joined(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\n";

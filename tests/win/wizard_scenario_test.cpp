@@ -52,11 +52,7 @@ TEST_P(WizardWalks, APersonInstallsTheProduct) {
     answers.passwords = {wrong, c.password};
   }
   std::vector<std::string> seen;
-  const int exitCode = scenario.runWithPerson(L"", [&](DWORD id) {
-    WizardWalk walk(id);
-    walkThrough(walk, answers);
-    seen = walk.seen;
-  });
+  const int exitCode = walkInstaller(scenario, answers, seen);
 
   const char* lang = c.languages > 1 ? "de" : "en";
   std::vector<std::string> expected;
@@ -145,11 +141,7 @@ TEST_P(WizardCancels, ACancelLeavesTheMachineAsItWas) {
   Answers answers;
   answers.cancelOn = c.cancelOn;
   std::vector<std::string> seen;
-  const int exitCode = scenario.runWithPerson(L"", [&](DWORD id) {
-    WizardWalk walk(id);
-    walkThrough(walk, answers);
-    seen = walk.seen;
-  });
+  const int exitCode = walkInstaller(scenario, answers, seen);
   EXPECT_EQ(exitCode, 1);
   EXPECT_EQ(joined(seen), joined(c.expected));
   EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
@@ -185,11 +177,7 @@ TEST_F(WizardScenario, StartMenuPageCancelLeavesNothing) {
   Answers answers;
   answers.cancelOn = "start-menu";
   std::vector<std::string> seen;
-  const int exitCode = scenario.runWithPerson(L"", [&](DWORD id) {
-    WizardWalk walk(id);
-    walkThrough(walk, answers);
-    seen = walk.seen;
-  });
+  const int exitCode = walkInstaller(scenario, answers, seen);
   EXPECT_EQ(exitCode, 1);
   EXPECT_EQ(joined(seen), joined({kGreeting, pageLine("start-menu", "banner", "en", 88), kCancelled}));
   EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
@@ -222,11 +210,7 @@ TEST_F(WizardScenario, TypedDestinationAndStartMenuFolder) {
   answers.destination = typed;
   answers.startMenu = startMenu;
   std::vector<std::string> seen;
-  const int exitCode = scenario.runWithPerson(L"", [&](DWORD id) {
-    WizardWalk walk(id);
-    walkThrough(walk, answers);
-    seen = walk.seen;
-  });
+  const int exitCode = walkInstaller(scenario, answers, seen);
   EXPECT_EQ(exitCode, 1);
   EXPECT_EQ(joined(seen), joined({kGreeting, pageLine("destination", "banner", "en", 11),
                                   boxLine(text("en", 24), text("en", 23) + " " + typed),
@@ -254,11 +238,7 @@ TEST_F(WizardScenario, ProgressPageCancelIsConfirmed) {
     answers.cancelOn = "progress";
     answers.boxes = {answer};
     std::vector<std::string> seen;
-    const int exitCode = scenario.runWithPerson(L"", [&](DWORD id) {
-      WizardWalk walk(id);
-      walkThrough(walk, answers);
-      seen = walk.seen;
-    });
+    const int exitCode = walkInstaller(scenario, answers, seen);
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(joined(seen), joined({kGreeting, pageLine("progress", "banner", "en", 39),
                                     boxLine(text("en", 20), text("en", 28)),
@@ -285,11 +265,7 @@ TEST_F(WizardScenario, AutomaticModeShowsOnlyThePasswordPage) {
   Answers answers;
   answers.passwords = {"pw"};
   std::vector<std::string> seen;
-  const int exitCode = scenario.runWithPerson(L"/a", [&](DWORD id) {
-    WizardWalk walk(id);
-    walkThrough(walk, answers);
-    seen = walk.seen;
-  });
+  const int exitCode = walkInstaller(scenario, answers, seen, L"/a");
   EXPECT_EQ(exitCode, 1);
   EXPECT_EQ(joined(seen), joined({pageLine("password", "plain", "en", 76)}));
   expectInstalledIn(install, "1.0");
