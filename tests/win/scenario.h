@@ -128,4 +128,11 @@ class Scenario {
   std::vector<std::string> dialogs;     // texts of the dialogs the last run showed
 };
 
+// `text` with every "@" replaced by `tag`: names that one test owns.
+inline std::string tagged(std::string text, const std::string& tag) {
+  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + tag.size()))
+    text.replace(at, 1, tag);
+  return text;
+}
+
 }  // namespace testsupport

@@ -18,12 +18,6 @@ using namespace testsupport;
 
 namespace {
 
-std::string tagged(std::string text, const std::string& tag) {
-  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + tag.size()))
-    text.replace(at, 1, tag);
-  return text;
-}
-
 const char* const kProduct = R"(
 [product]
 name = "Signed Scenario @"

@@ -19,13 +19,6 @@ using namespace testsupport;
 namespace {
 
 
-// Replaces every "@" of a manifest by the test's tag.
-std::string tagged(std::string text, const std::string& tag) {
-  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + tag.size()))
-    text.replace(at, 1, tag);
-  return text;
-}
-
 const char* const kPlainProduct = R"(
 [product]
 name = "Uninstall Scenario @"

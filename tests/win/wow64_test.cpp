@@ -131,13 +131,6 @@ std::string lower(std::string text) {
   return text;
 }
 
-// Replaces every "@" of a manifest by the test's tag.
-std::string tagged(std::string text, const std::string& tag) {
-  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + tag.size()))
-    text.replace(at, 1, tag);
-  return text;
-}
-
 // A product with a relative default folder (resolved against Program Files),
 // a file of the system-folder kind and a value in HKLM; FLAGS is replaced.
 const char* const kProduct = R"(
