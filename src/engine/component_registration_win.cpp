@@ -1,11 +1,12 @@
-// Component registration: the COM servers and type libraries after the file
-// stage; the fonts, applets and the binding right after their file was
-// written.
+// Component registration: the COM servers, type libraries and driver
+// packages after the file stage; the fonts, installer packages, applets and
+// the binding right after their file was written.
 #include <windows.h>
 #include <imagehlp.h>
 
 #include "engine/components.h"
 #include "engine/file_install.h"
+#include "engine/packages.h"
 #include "engine/stages.h"
 #include "lib/fault_guard.h"
 #include "lib/handle.h"
@@ -150,7 +151,7 @@ void bindExecutable(InstallState& state, const String& path) {
 void registerComponents(InstallState& state) {
   for (const String& path : state.comServers) registerComServer(state, path);
   for (const String& path : state.typeLibraries) registerTypeLibraryFile(state, path);
-  installDriverPackagesPending(state);
+  installDriverPackages(state);
 }
 
 void registerWrittenFile(InstallState& state, const FileRecord& record, const String& path) {
@@ -159,7 +160,7 @@ void registerWrittenFile(InstallState& state, const FileRecord& record, const St
       registerFont(state, record);
       break;
     case FileKind::Package:
-      installPackagePending(state, record, path);
+      installPackage(state, record, path);
       break;
     case FileKind::Applet:
       registerApplet(state, record, path);

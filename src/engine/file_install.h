@@ -40,6 +40,7 @@ constexpr int OverwriteShift = 2;
 constexpr int32_t OverwriteMask = 0x1C;      // bits 2-4: the overwrite mode
 constexpr int32_t Permanent = 0x20;          // never removed; a shared file to keep
 constexpr int32_t UninstallDataFolder = 0x40;
+constexpr int32_t UninstallPackage = 0x80;   // kind 11: removed with the product
 }  // namespace FileFlag
 
 // Overwrite modes (file flags bits 2-4).

@@ -46,10 +46,6 @@ void registerWrittenFile(InstallState& state, const FileRecord& record, const St
 // After the last file record: WM_FONTCHANGE to every top-level window when
 // a font was registered.
 void announceFontChange(InstallState& state);
-// The parts of the registration that are not built yet (placeholders that
-// do nothing and log nothing): driver packages and installer packages.
-void installDriverPackagesPending(InstallState& state);
-void installPackagePending(InstallState& state, const FileRecord& record, const String& path);
 
 // ---- Shortcuts and copies (engine/shortcuts) ----
 void createShortcuts(InstallState& state);

@@ -6,9 +6,6 @@
 
 namespace palisade {
 
-void installDriverPackagesPending(InstallState&) {}
-void installPackagePending(InstallState&, const FileRecord&, const String&) {}
-
 bool createRestorePoint(InstallState&, String& reason) {
   reason = "System restore points are not supported by this build.\r\n";
   return false;

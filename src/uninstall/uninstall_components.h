@@ -1,7 +1,8 @@
 // The uninstaller's side of the component registration: fonts removed, COM
-// servers and type libraries unregistered.
+// servers and type libraries unregistered, installer packages removed.
 #pragma once
 
+#include "engine/packages.h"
 #include "lib/text.h"
 #include "state/install_state.h"
 #include "uninstall/uninstall_plan.h"
@@ -22,6 +23,12 @@ bool unregisterComServer(InstallState& state, const String& path);
 // Unregisters the type library that the file at `path` holds. True on
 // success.
 bool unregisterTypeLibraryFile(InstallState& state, const String& path);
+
+// Removes an installer package with "REBOOT=R REMOVE=ALL" at the
+// user-interface level it was installed with: the Windows Installer's result
+// code (0: removed).
+uint32_t uninstallInstallerPackage(InstallState& state, const InstallerPackage& package,
+                                   const PackageLibraries& libraries = {});
 
 }  // namespace palisade
 #endif

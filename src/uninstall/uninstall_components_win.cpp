@@ -2,10 +2,12 @@
 
 #include "engine/components.h"
 #include "engine/folders.h"
+#include "engine/packages.h"
 #include "lib/file_ops.h"
 #include "lib/path.h"
 #include "lib/registry.h"
 #include "reboot/pending.h"
+#include "ui/page_setup.h"
 #include "uninstall/uninstall_components.h"
 
 namespace palisade {
@@ -44,6 +46,11 @@ bool unregisterComServer(InstallState& state, const String& path) {
 bool unregisterTypeLibraryFile(InstallState&, const String& path) {
   bool crashed = false;
   return SUCCEEDED(unregisterTypeLibrary(path, crashed)) && !crashed;
+}
+
+uint32_t uninstallInstallerPackage(InstallState& state, const InstallerPackage& package,
+                                   const PackageLibraries& libraries) {
+  return runInstallerPackage(package.path, package.uiLevel, pageOwner(state), "REBOOT=R REMOVE=ALL", libraries);
 }
 
 }  // namespace palisade

@@ -6,6 +6,7 @@
 #include "engine/batch.h"
 #include "engine/conditional_deletions.h"
 #include "engine/folders.h"
+#include "engine/packages.h"
 #include "engine/stages.h"
 #include "engine/uninstall_registration.h"
 #include "engine/variables.h"
@@ -56,7 +57,7 @@ void removeInstallerPackages(InstallState& state, UninstallRun& run) {
   for (const String& line : run.lists.installerPackageLines) {
     InstallerPackage package;
     if (!parseInstallerPackageLine(line, package)) continue;
-    const uint32_t code = uninstallInstallerPackagePending(state, package);
+    const uint32_t code = uninstallInstallerPackage(state, package);
     if (code == 0) continue;
     state.failureSummary += format("Failed to uninstall %s, code %d: %s\r\n", fileNameOf(package.path).c_str(),
                                    static_cast<int>(code), systemErrorText(code).c_str());
@@ -82,15 +83,6 @@ void removeFirewallExceptions(InstallState& state, UninstallRun& run) {
       entry.target = resolveFolderAgainst(entry.target, state.installationFolder);
     }
     removeFirewallExceptionPending(state, entry);
-  }
-}
-
-void uninstallDriverPackages(InstallState& state, UninstallRun& run) {
-  for (const String& line : run.lists.driverPackageLines) {
-    const uint32_t attributes = fileAttributes(line);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-      setFileAttributes(line, attributes & ~FILE_ATTRIBUTE_READONLY);
-    uninstallDriverPackagePending(state, line);
   }
 }
 
@@ -158,7 +150,7 @@ void runUndoStep(InstallState& state, UninstallRun& run, UndoStep step) {
     case UndoStep::ProductRegistryKey: deleteProductRegistryKey(state, run); break;
     case UndoStep::RegistryScript: undoRegistryScript(state, run); break;
     case UndoStep::Firewall: removeFirewallExceptions(state, run); break;
-    case UndoStep::DriverPackages: uninstallDriverPackages(state, run); break;
+    case UndoStep::DriverPackages: removeDriverPackages(run.lists.driverPackageLines); break;
     case UndoStep::InstallationFolder: deleteInstallationFolder(state); break;
     case UndoStep::SharedFolder:
       if (!state.setup.sharedFolder.empty()) removeFolder(state.setup.sharedFolder);

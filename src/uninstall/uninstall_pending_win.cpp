@@ -6,13 +6,7 @@
 
 namespace palisade {
 
-uint32_t uninstallInstallerPackagePending(InstallState&, const InstallerPackage&) {
-  return ERROR_CALL_NOT_IMPLEMENTED;
-}
-
 bool removeFirewallExceptionPending(InstallState&, const FirewallEntry&) { return false; }
-
-bool uninstallDriverPackagePending(InstallState&, const String&) { return false; }
 
 bool undoPathChangesPending(InstallState&, String& report) {
   report.clear();
