@@ -25,6 +25,10 @@ struct PackageLibraries {
 // The Windows Installer's answer when it faulted.
 constexpr uint32_t kInstallerCrashed = 1064;
 
+// The installer's result means the package is in place (or gone): 0, or the
+// success that waits for a restart, which "REBOOT=R" leaves to the user.
+bool installerSucceeded(uint32_t result);
+
 // Sets the user-interface level `uiLevel` with `owner` as the parent of the
 // Windows Installer's windows (when the library has MsiSetInternalUI) and
 // runs the installer on `package` with `commandLine`: its result code;

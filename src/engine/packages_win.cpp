@@ -66,6 +66,10 @@ bool installDriverPackage(InstallState& state, SetupCopyOEMInfWFn copy, const St
 
 }  // namespace
 
+bool installerSucceeded(uint32_t result) {
+  return result == ERROR_SUCCESS || result == ERROR_SUCCESS_REBOOT_REQUIRED;
+}
+
 uint32_t runInstallerPackage(const String& package, int uiLevel, WindowHandle owner, const char* commandLine,
                              const PackageLibraries& libraries) {
   // The strings are made before the guard: a fault abandons the guarded
@@ -95,7 +99,7 @@ void installPackage(InstallState& state, const FileRecord& record, const String&
   String text = "Installing MSI package \"" + path + "\"...";
   const uint32_t result =
       runInstallerPackage(path, record.packageOption, pageOwner(state), "REBOOT=R", libraries);
-  if (result == 0) {
+  if (installerSucceeded(result)) {
     text += "OK\r\n";
     if (record.fileFlags & FileFlag::UninstallPackage)
       state.uninstall.installerPackageLines += "\"" + path + "\"," + std::to_string(record.packageOption) + "\r\n";

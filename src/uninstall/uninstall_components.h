@@ -26,7 +26,7 @@ bool unregisterTypeLibraryFile(InstallState& state, const String& path);
 
 // Removes an installer package with "REBOOT=R REMOVE=ALL" at the
 // user-interface level it was installed with: the Windows Installer's result
-// code (0: removed).
+// code (removed when installerSucceeded).
 uint32_t uninstallInstallerPackage(InstallState& state, const InstallerPackage& package,
                                    const PackageLibraries& libraries = {});
 

@@ -58,7 +58,7 @@ void removeInstallerPackages(InstallState& state, UninstallRun& run) {
     InstallerPackage package;
     if (!parseInstallerPackageLine(line, package)) continue;
     const uint32_t code = uninstallInstallerPackage(state, package);
-    if (code == 0) continue;
+    if (installerSucceeded(code)) continue;
     state.failureSummary += format("Failed to uninstall %s, code %d: %s\r\n", fileNameOf(package.path).c_str(),
                                    static_cast<int>(code), systemErrorText(code).c_str());
     run.packageLinesLeft.push_back(line);

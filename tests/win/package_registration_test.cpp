@@ -82,6 +82,15 @@ String driverStoreCopy() {
   return String(windows) + "\\inf\\" + kDriverName;
 }
 
+// The stored .inf, and the "Wine PNF header" file that Wine's copy writes
+// beside it and its removal leaves behind.
+void removeStoredDriver() {
+  const String stored = driverStoreCopy();
+  SetFileAttributesA(stored.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(stored.c_str());
+  DeleteFileA((stored.substr(0, stored.size() - 3) + "pnf").c_str());
+}
+
 // The line of a failed installation, with the code the system answered and
 // its text; the code is read back from `log`.
 String failedLine(const String& path, const String& log, uint32_t& code) {
@@ -112,9 +121,7 @@ class PackageRegistration : public testing::Test {
       InstallState state;
       uninstallInstallerPackage(state, InstallerPackage{copy, kSilent});
     }
-    const String stored = driverStoreCopy();
-    SetFileAttributesA(stored.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(stored.c_str());
+    removeStoredDriver();
   }
 
   String copy(const String& fixture, const char* name) {
@@ -240,6 +247,15 @@ TEST_F(PackageRegistration, TheInstallerGetsTheLevelTheOwnerAndNoRestart) {
   EXPECT_EQ(std::wstring(recorded.commandLine), L"REBOOT=R REMOVE=ALL");
   EXPECT_EQ(recorded.uiCalls, 2);
 
+  // A package that needs a restart is in place: the restart is left to the
+  // user, and the package is removed with the product like any other.
+  const String restart = scratch.path("restart.msi");
+  InstallState restarting;
+  installPackage(restarting, packageRecord(FileFlag::UninstallPackage), restart, fake);
+  EXPECT_EQ(restarting.stageLog.memoryText(), "Installing MSI package \"" + restart + "\"...OK\r\n");
+  EXPECT_EQ(restarting.failureSummary, "");
+  EXPECT_EQ(restarting.uninstall.installerPackageLines, "\"" + restart + "\",2\r\n");
+
   // A fault inside the installer is contained and reported as 1064.
   const String crashing = scratch.path("crash.msi");
   InstallState run;
@@ -317,9 +333,7 @@ TEST_F(PackageRegistration, DriverLibraryProblemsAndFaultsAreLoggedAndTheRunGoes
 class PackageUninstallRun : public testsupport::UninstallFixture {
  protected:
   void TearDown() override {
-    const String stored = driverStoreCopy();
-    SetFileAttributesA(stored.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(stored.c_str());
+    removeStoredDriver();
     UninstallFixture::TearDown();
   }
   bool uninstall() {

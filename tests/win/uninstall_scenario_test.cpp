@@ -119,9 +119,12 @@ class UninstallScenario : public testing::Test {
     SetEnvironmentVariableW(L"PALISADE_TEST_RESTART_RECORD", nullptr);
   }
 
-  MachineSnapshot picture() {
+  // `alsoSkipped`: files or folders of the system's own that a scenario
+  // leaves out of the picture.
+  MachineSnapshot picture(const std::vector<std::wstring>& alsoSkipped = {}) {
     MachineSnapshot snapshot;
     snapshot.skipped = {scenario.folder.wide()};
+    snapshot.skipped.insert(snapshot.skipped.end(), alsoSkipped.begin(), alsoSkipped.end());
     snapshot.takeFiles();
     snapshot.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", kUninstallBase);
     snapshot.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", kSharedDlls);
@@ -362,6 +365,74 @@ text = "Palisade Scenario Face @ (TrueType)"
   EXPECT_TRUE(selfRemovalDone());
   MachineSnapshot after = picture();
   after.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", kFontsKey);
+  EXPECT_EQ(MachineSnapshot::difference(before, after), "");
+}
+
+// The Windows Installer package and the driver package come from the build's
+// fixtures: the package puts a file under the 64-bit program files folder, a
+// registry value and its own Uninstall key; the driver's .inf is copied into
+// the system's inf folder.
+TEST_F(UninstallScenario, InstallerPackageAndDriverPackageAreInstalledAndTakenBack) {
+  const std::string packageKey = "Software\\Palisade Test Package";
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  const std::string storedDriver = narrow1252(windows) + "\\inf\\palisade-test-driver.inf";
+  // Wine's copy writes a "Wine PNF header" file beside the .inf that its
+  // removal leaves behind: not a file of the product.
+  const std::string wineCompiled = storedDriver.substr(0, storedDriver.size() - 3) + "pnf";
+  // What a failed run would leave for the tests after it.
+  struct Leftovers {
+    std::string driver, compiled;
+    ~Leftovers() {
+      SetFileAttributesA(driver.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(driver.c_str());
+      DeleteFileA(compiled.c_str());
+    }
+  } leftovers{storedDriver, wineCompiled};
+  MachineSnapshot before = picture({widen(wineCompiled)});
+  before.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", packageKey);
+
+  const std::wstring fixtures = buildFolder() + L"\\fixtures\\";
+  Scenario::Contents contents = kPlainContents;
+  contents["package.msi"] = readWholeFile(fixtures + L"palisade-test-package.msi");
+  contents["palisade-test-driver.inf"] = readWholeFile(fixtures + L"palisade-test-driver.inf");
+  ASSERT_FALSE(contents["package.msi"].empty() || contents["palisade-test-driver.inf"].empty());
+  buildAndInstall(plainManifest() + R"TOML(
+[[files]]
+source = "package.msi"
+kind = "package"
+flags = ["uninstall-package"]
+package-option = 2
+
+[[files]]
+source = "palisade-test-driver.inf"
+kind = "driver"
+)TOML",
+                  contents);
+  const std::string package = install + "\\package.msi", driver = install + "\\palisade-test-driver.inf";
+  const std::string log = readWholeFile(widen(install + "\\Uninstall\\Data\\Install.LOG"));
+  EXPECT_NE(log.find("Installing MSI package \"" + package + "\"...OK\r\n"), std::string::npos) << log;
+  const std::string driverLines = "Installing driver \"" + driver + "\"...OK\r\nFinal driver location: ";
+  const size_t at = log.find(driverLines);
+  ASSERT_NE(at, std::string::npos) << log;
+  const size_t locationAt = at + driverLines.size();
+  const std::string location = log.substr(locationAt, log.find("\r\n", locationAt) - locationAt);
+  EXPECT_EQ(lstrcmpiA(location.c_str(), storedDriver.c_str()), 0) << location;
+  EXPECT_TRUE(pathExists(storedDriver));
+  HKEY marker;  // the package's component is a 64-bit one
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, packageKey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &marker),
+            ERROR_SUCCESS);
+  EXPECT_EQ(registryText(marker, "", "Marker"), "installed");
+  RegCloseKey(marker);
+  const std::string data = readWholeFile(widen(install + "\\Uninstall\\Data\\Uninstall.DAT"));
+  EXPECT_NE(data.find("\r\n[INF]\r\n" + location + "\r\n"), std::string::npos) << data;
+  EXPECT_NE(data.find("\r\n[MSI]\r\n\"" + package + "\",2\r\n"), std::string::npos) << data;
+
+  EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_TRUE(selfRemovalDone());
+  MachineSnapshot after = picture({widen(wineCompiled)});
+  after.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", packageKey);
   EXPECT_EQ(MachineSnapshot::difference(before, after), "");
 }
 
