@@ -9,6 +9,7 @@
 
 #include <cctype>
 
+#include "engine/packages.h"
 #include "win/registry_guard.h"
 #include "win/scenario.h"
 #include "win/uninstall_fixture.h"
@@ -373,6 +374,7 @@ text = "Palisade Scenario Face @ (TrueType)"
 // registry value and its own Uninstall key; the driver's .inf is copied into
 // the system's inf folder.
 TEST_F(UninstallScenario, InstallerPackageAndDriverPackageAreInstalledAndTakenBack) {
+  const char* const kPackageProduct = "{3C5A8E21-6B4F-4D27-8E19-A0B2C3D4E5F6}";
   const std::string packageKey = "Software\\Palisade Test Package";
   wchar_t windows[MAX_PATH] = {};
   GetWindowsDirectoryW(windows, MAX_PATH);
@@ -389,10 +391,18 @@ TEST_F(UninstallScenario, InstallerPackageAndDriverPackageAreInstalledAndTakenBa
       DeleteFileA(compiled.c_str());
     }
   } leftovers{storedDriver, wineCompiled};
+  const std::wstring fixtures = buildFolder() + L"\\fixtures\\";
+  // A package that an earlier, failed run left installed would be taken away
+  // by this run's uninstallation.
+  HKEY installed;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kUninstallBase) + "\\" + kPackageProduct).c_str(), 0,
+                    KEY_READ | KEY_WOW64_64KEY, &installed) == ERROR_SUCCESS) {
+    RegCloseKey(installed);
+    palisade::runInstallerPackage(narrow1252(fixtures) + "palisade-test-package.msi", 2, nullptr, "REMOVE=ALL");
+  }
   MachineSnapshot before = picture({widen(wineCompiled)});
   before.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", packageKey);
 
-  const std::wstring fixtures = buildFolder() + L"\\fixtures\\";
   Scenario::Contents contents = kPlainContents;
   contents["package.msi"] = readWholeFile(fixtures + L"palisade-test-package.msi");
   contents["palisade-test-driver.inf"] = readWholeFile(fixtures + L"palisade-test-driver.inf");
