@@ -26,8 +26,6 @@ constexpr DWORD kMediaTypePath = 1;  // SPOST_PATH: the source is a plain path
 constexpr DWORD kUninstallForced = 1;  // SUOI_FORCEDELETE
 constexpr DWORD kDestinationChars = MAX_PATH;
 
-HMODULE loadLibrary(const char* name) { return LoadLibraryA(name); }
-
 template <typename Fn>
 Fn exported(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
@@ -81,7 +79,7 @@ uint32_t runInstallerPackage(const String& package, int uiLevel, WindowHandle ow
     // The library stays loaded for the rest of the run: the Windows
     // Installer may leave threads of its own behind.
     HMODULE module = GetModuleHandleA(libraries.installer);
-    if (!module) module = loadLibrary(libraries.installer);
+    if (!module) module = LoadLibraryA(libraries.installer);
     if (!module) return;
     auto install = exported<MsiInstallProductWFn>(module, "MsiInstallProductW");
     if (!install) return;
@@ -112,7 +110,7 @@ void installPackage(InstallState& state, const FileRecord& record, const String&
 
 void installDriverPackages(InstallState& state, const PackageLibraries& libraries) {
   if (state.drivers.empty()) return;
-  OwnedModule module(loadLibrary(libraries.setup));
+  OwnedModule module(LoadLibraryA(libraries.setup));
   if (!module) {
     state.stageLog.append("Cannot install INF files...unable to open Setupapi.dll\r\n");
     return;
@@ -132,7 +130,7 @@ void installDriverPackages(InstallState& state, const PackageLibraries& librarie
 
 int removeDriverPackages(const std::vector<String>& locations, const PackageLibraries& libraries) {
   if (locations.empty()) return 0;
-  OwnedModule module(loadLibrary(libraries.setup));
+  OwnedModule module(LoadLibraryA(libraries.setup));
   if (!module) return 0;
   auto uninstall = exported<SetupUninstallOEMInfWFn>(module.get(), "SetupUninstallOEMInfW");
   if (!uninstall) return 0;
