@@ -323,6 +323,15 @@ TEST_F(PackageRegistration, DriverLibraryProblemsAndFaultsAreLoggedAndTheRunGoes
     EXPECT_EQ(run.failureSummary, "");
     EXPECT_EQ(removeDriverPackages({first}, PackageLibraries{"msi.dll", c.setup}), 0);
   }
+  // A success that names no destination leaves nothing for the uninstaller.
+  InstallState unknown;
+  const String unnamed = scratch.path("unknown.inf");
+  unknown.drivers = {unnamed};
+  installDriverPackages(unknown, PackageLibraries{"msi.dll", library.c_str()});
+  EXPECT_EQ(unknown.stageLog.memoryText(),
+            "\r\nInstalling driver \"" + unnamed + "\"...OK, but resulting filepath is unknown\r\n");
+  EXPECT_EQ(unknown.uninstall.driverPackageLines, "");
+
   InstallState none;
   installDriverPackages(none, PackageLibraries{"msi.dll", "palisade-no-such-library.dll"});
   EXPECT_EQ(none.stageLog.memoryText(), "") << "without drivers the library is not needed";
