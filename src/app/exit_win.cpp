@@ -3,6 +3,7 @@
 
 #include "app/startup.h"
 #include "lib/fatal.h"
+#include "lib/http.h"
 #include "ui/messages.h"
 
 namespace palisade {
@@ -21,6 +22,9 @@ void registerExitSteps(InstallState& state) {
     }
     processMessages();
   });
+  // After the stages' own teardown and while COM still serves the firewall,
+  // whose authorization for the request is withdrawn once it has ended.
+  addExitStep(ExitPhase::System, [] { waitForBackgroundRequest(); });
   addExitStep(ExitPhase::System, [] { OleUninitialize(); });
 }
 

@@ -19,7 +19,10 @@ const String& notificationAddress(const InstallState& state) {
     case InstallState::InstallKind::Reinstallation: return state.setup.webAddressAfterReinstallation;
     case InstallState::InstallKind::New: break;
   }
-  return state.setup.webAddressAfterInstallation;
+  // A previous installation whose version was not compared (no question, or
+  // a version missing) is still one installed again.
+  return state.previousInstallationFound ? state.setup.webAddressAfterReinstallation
+                                         : state.setup.webAddressAfterInstallation;
 }
 
 RestartAtEnd restartAtEnd(const InstallState& state) {

@@ -18,9 +18,11 @@ namespace palisade {
 // SetupOption::ReinstallBatchSameVersionOnly limits it to the same one.
 std::vector<BatchKind> batchesBeforeFiles(const InstallState& state);
 
-// The notification address of the kind of installation that the
-// previous-installation question recorded (a new installation's when it
-// compared nothing); empty when the product gives none.
+// The notification address, the first that applies: the upgrade's or the
+// downgrade's when the previous-installation question found an older or a
+// newer version, the reinstallation's when any previous installation was
+// found, else the new installation's. Empty when the product gives none for
+// that case (no request then, not the next address).
 const String& notificationAddress(const InstallState& state);
 
 // The end of a run that set SetupFlag::RestartRequired: the question, or in

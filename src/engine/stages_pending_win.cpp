@@ -15,6 +15,4 @@ void grantDirectoryRights(InstallState&, const String&) {}
 void addFirewallExceptions(InstallState&) {}
 void changePathVariable(InstallState&) {}
 
-void requestNotification(InstallState&, const String&) {}
-
 }  // namespace palisade

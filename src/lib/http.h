@@ -113,7 +113,8 @@ String redirectTarget(const HttpAddress& address, std::string_view location);
 // "POST", "HEAD" or "GET" by the flags.
 const char* httpMethod(uint32_t flags);
 
-// The request text up to the body: the request line, Host, the User-Agent
+// The request text up to the body: the request line (blanks and control
+// characters of the path as %XX, everything else as written), Host, the User-Agent
 // unless the extra headers bring their own, the extra headers, and the empty
 // line that ends the headers (unless the extra headers already end with it,
 // as a multipart form does).

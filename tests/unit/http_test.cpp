@@ -26,7 +26,7 @@ TEST(HttpUrl, SplitsAddresses) {
       {"http:example.com/x", false, "example.com", "example.com", 80, "/x"},  // no slashes needed
       {"http:////example.com//x", false, "example.com", "example.com", 80, "//x"},
       {"127.0.0.1:8080", false, "127.0.0.1:8080", "127.0.0.1", 8080, "/"},
-      {"http://h/p/../q a", false, "h", "h", 80, "/p/../q a"},          // the path goes out as written
+      {"http://h/p/../q a", false, "h", "h", 80, "/p/../q a"},          // kept as written
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -83,6 +83,11 @@ TEST(HttpRequestText, LinesOfARequest) {
   EXPECT_EQ(httpRequestText(httpMethod(HttpFlag::Post), address, "user-agent: Other\r\n"),
             "POST /path HTTP/1.1\r\nHost: example.com\r\nuser-agent: Other\r\n\r\n");
   EXPECT_STREQ(httpMethod(HttpFlag::Post | HttpFlag::Head), "POST");
+
+  // Blanks and line breaks cannot end the request line early.
+  ASSERT_TRUE(splitHttpUrl("http://h/a b\r\nX-Injected: 1\t\x7F/\xE9", address));
+  EXPECT_EQ(httpRequestText("GET", address, ""),
+            "GET /a%20b%0D%0AX-Injected:%201%09%7F/\xE9 HTTP/1.1\r\nHost: h\r\nUser-Agent: Halyard 13.0\r\n\r\n");
 
   // A port in the address stays in the Host line.
   ASSERT_TRUE(splitHttpUrl("example.com:8443", address));

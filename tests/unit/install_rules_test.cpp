@@ -44,12 +44,26 @@ TEST(InstallRules, NotificationAddressFollowsTheRecordedKind) {
   state.setup.webAddressAfterUpgrade = "up";
   state.setup.webAddressAfterDowngrade = "down";
   state.setup.webAddressAfterReinstallation = "again";
-  const std::pair<Kind, const char*> cases[] = {
-      {Kind::New, "new"}, {Kind::Upgrade, "up"}, {Kind::Downgrade, "down"}, {Kind::Reinstallation, "again"}};
-  for (const auto& [kind, address] : cases) {
-    state.installKind = kind;
-    EXPECT_EQ(notificationAddress(state), address);
+  const struct {
+    Kind kind;
+    bool previousFound;
+    const char* address;
+  } cases[] = {
+      {Kind::New, false, "new"},
+      {Kind::New, true, "again"},  // found, but no versions compared (automatic mode, a version missing)
+      {Kind::Upgrade, true, "up"},
+      {Kind::Downgrade, true, "down"},
+      {Kind::Reinstallation, true, "again"},
+  };
+  for (const auto& c : cases) {
+    state.installKind = c.kind;
+    state.previousInstallationFound = c.previousFound;
+    EXPECT_EQ(notificationAddress(state), c.address) << static_cast<int>(c.kind) << " " << c.previousFound;
   }
+  // The first case that applies decides, even when its address is empty.
+  state.installKind = Kind::Upgrade;
+  state.setup.webAddressAfterUpgrade.clear();
+  EXPECT_EQ(notificationAddress(state), "");
 }
 
 TEST(InstallRules, RestartAtTheEnd) {

@@ -1,0 +1,98 @@
+#include "lib/internet_session_win.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "lib/fatal.h"
+
+namespace palisade {
+
+namespace {
+
+constexpr DWORD kInternetLimitMs = 10000;
+
+// A library of the system, from the system folder only: never from the
+// folder of the installer (a download folder where anyone may have left a
+// DLL of that name), nor from the current folder.
+HMODULE loadSystemLibrary(const char* name) {
+  if (HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return module;
+  // Systems without the search flags refuse it as a parameter: the full path.
+  if (GetLastError() != ERROR_INVALID_PARAMETER) return nullptr;
+  char folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  return LoadLibraryA((String(folder, length) + "\\" + name).c_str());
+}
+
+template <typename Fn>
+bool take(HMODULE module, const char* name, Fn& out) {
+  out = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  return out != nullptr;
+}
+
+std::mutex gLock;
+bool gLoaded = false;
+const InternetFunctions* gFunctions = nullptr;
+HINTERNET gSession = nullptr;
+bool gSessionTried = false;
+std::atomic<int> gCallsInProgress{0};
+
+const InternetFunctions* loadFunctions() {
+  static InternetFunctions functions;
+  if (gLoaded) return gFunctions;
+  gLoaded = true;
+  // Dial-up connections of older systems need the remote-access library in
+  // the process before WinINet; on systems without it nothing changes.
+  loadSystemLibrary("RASAPI32.DLL");
+  HMODULE module = loadSystemLibrary("WinInet.DLL");
+  if (!module) return nullptr;
+  InternetFunctions& f = functions;
+  if (take(module, "InternetOpenA", f.open) && take(module, "InternetSetOptionA", f.setOption) &&
+      take(module, "InternetOpenUrlA", f.openUrl) && take(module, "InternetConnectA", f.connect) &&
+      take(module, "HttpOpenRequestA", f.openRequest) && take(module, "HttpSendRequestA", f.sendRequest) &&
+      take(module, "HttpQueryInfoA", f.queryInfo) && take(module, "InternetReadFile", f.readFile) &&
+      take(module, "InternetCloseHandle", f.closeHandle))
+    gFunctions = &functions;
+  return gFunctions;
+}
+
+}  // namespace
+
+const InternetFunctions* internetFunctions() {
+  std::lock_guard<std::mutex> lock(gLock);
+  return loadFunctions();
+}
+
+HINTERNET internetSession() {
+  std::lock_guard<std::mutex> lock(gLock);
+  if (gSessionTried) return gSession;
+  gSessionTried = true;
+  const InternetFunctions* f = loadFunctions();
+  if (!f) return nullptr;
+  gSession = f->open(kProductFamily, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  if (!gSession) return nullptr;
+  DWORD limit = kInternetLimitMs;
+  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
+    f->setOption(gSession, option, &limit, sizeof limit);
+  static bool closedAtExit = false;
+  if (!closedAtExit) addExitStep(ExitPhase::System, [] { closeInternetSession(); });
+  closedAtExit = true;
+  return gSession;
+}
+
+InternetCallInProgress::InternetCallInProgress() { ++gCallsInProgress; }
+InternetCallInProgress::~InternetCallInProgress() { --gCallsInProgress; }
+
+void closeInternetSession() {
+  HINTERNET session;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    if (gCallsInProgress > 0) return;
+    gSessionTried = false;  // a later request opens a new one
+    session = gSession;
+    gSession = nullptr;
+  }
+  if (session) gFunctions->closeHandle(session);
+}
+
+}  // namespace palisade
