@@ -2,6 +2,8 @@
 // multipart form and the version in a notification address.
 #include "lib/http.h"
 
+#include "lib/http_response.h"
+
 namespace palisade {
 
 namespace {
@@ -65,6 +67,18 @@ String redirectTarget(const HttpAddress& address, std::string_view location) {
   if (location.find('/') != std::string_view::npos) return String(location);
   next.path = address.path.substr(0, address.path.rfind('/') + 1) + String(location);
   return joinHttpUrl(next);
+}
+
+String redirectToFollow(const HttpAddress& address, uint32_t flags, int result, const HttpResponse& response) {
+  const bool follow = (result == 301 && !(flags & HttpFlag::NoFollow301)) ||
+                      (result == 302 && !(flags & HttpFlag::NoFollow302));
+  const String* location = follow ? findHeader(response, "location") : nullptr;
+  if (!location || isBlankText(*location)) return String();
+  String next = redirectTarget(address, *location);
+  // What was asked over TLS is not sent on in clear text.
+  HttpAddress nextAddress;
+  if (address.secure && splitHttpUrl(next, nextAddress) && !nextAddress.secure) return String();
+  return next;
 }
 
 const char* httpMethod(uint32_t flags) {

@@ -110,6 +110,12 @@ String joinHttpUrl(const HttpAddress& address);
 // of the path.
 String redirectTarget(const HttpAddress& address, std::string_view location);
 
+// The address that `response` (the answer to a request for `address`,
+// whose result was `result`) sends the request on to, or empty when it is
+// not followed: only a 301 or 302 with a "location", each unless its flag
+// holds it back, and never from an "https:" address to one in clear text.
+String redirectToFollow(const HttpAddress& address, uint32_t flags, int result, const HttpResponse& response);
+
 // "POST", "HEAD" or "GET" by the flags.
 const char* httpMethod(uint32_t flags);
 

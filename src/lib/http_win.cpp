@@ -256,15 +256,9 @@ int httpRequest(const String& url, uint32_t flags, const String& extraHeaders, c
     };
     result = once();
     if (result == 500) result = once();  // with a new connection
-    const bool follow = (result == 301 && !(flags & HttpFlag::NoFollow301)) ||
-                        (result == 302 && !(flags & HttpFlag::NoFollow302));
-    const String* location = follow ? findHeader(response, "location") : nullptr;
-    if (!location || location->empty() || redirects == 10) break;
-    const String next = redirectTarget(address, *location);
-    // An address that came over TLS does not send the request on in clear text.
-    HttpAddress nextAddress;
-    if (address.secure && splitHttpUrl(next, nextAddress) && !nextAddress.secure) break;
-    current = next;
+    if (redirects == 10) break;
+    current = redirectToFollow(address, flags, result, response);
+    if (current.empty()) break;
   }
   return result;
 }

@@ -72,6 +72,42 @@ TEST(HttpUrl, FollowsLocations) {
   }
 }
 
+TEST(HttpUrl, ChoosesWhichRedirectsToFollow) {
+  const struct {
+    const char* from;
+    int result;
+    const char* location;  // nullptr: no location header
+    uint32_t flags;
+    const char* to;        // empty: not followed
+  } cases[] = {
+      {"http://h/a", 302, "/b", 0, "http://h/b"},
+      {"http://h/a", 301, "/b", 0, "http://h/b"},
+      {"http://h/a", 302, "/b", HttpFlag::NoFollow302, ""},
+      {"http://h/a", 302, "/b", HttpFlag::NoFollow301, "http://h/b"},
+      {"http://h/a", 301, "/b", HttpFlag::NoFollow301, ""},
+      {"http://h/a", 301, "/b", HttpFlag::NoFollow302, "http://h/b"},
+      {"http://h/a", 303, "/b", 0, ""},
+      {"http://h/a", 307, "/b", 0, ""},
+      {"http://h/a", 200, "/b", 0, ""},
+      {"http://h/a", 302, nullptr, 0, ""},
+      {"http://h/a", 302, "  ", 0, ""},
+      {"http://h/a", 302, "https://h/b", 0, "https://h/b"},   // up to TLS
+      {"https://h/a", 302, "/b", 0, "https://h/b"},
+      {"https://h/a", 302, "https://other/b", 0, "https://other/b"},
+      {"https://h/a", 302, "http://other/b", 0, ""},          // never down to clear text
+      {"https://h/a", 302, "other/b", 0, ""},                 // no scheme is clear text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " " + std::to_string(c.result) + " " + (c.location ? c.location : "-"));
+    HttpAddress address;
+    ASSERT_TRUE(splitHttpUrl(c.from, address));
+    HttpResponse response;
+    response.headers = {{"Server", "x"}};
+    if (c.location) response.headers.emplace_back("LOCATION", c.location);
+    EXPECT_EQ(redirectToFollow(address, c.flags, c.result, response), c.to);
+  }
+}
+
 TEST(HttpRequestText, LinesOfARequest) {
   HttpAddress address;
   ASSERT_TRUE(splitHttpUrl("http://example.com/path", address));
