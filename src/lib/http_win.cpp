@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "lib/handle.h"
@@ -170,9 +171,8 @@ int socketRequest(const HttpAddress& address, uint32_t flags, const String& extr
 // One request through WinINet, which brings the TLS of the system; it does
 // not follow redirects itself, so that both transports follow the same rules.
 int internetRequest(const HttpAddress& address, uint32_t flags, const String& extraHeaders, const String& body,
-                    HttpResponse& response, const HttpProgress& progress, const HttpLimits& limits) {
+                    HttpResponse& response, const HttpLimits& limits) {
   response = HttpResponse{};
-  if (!report(progress, "Connecting...")) return HttpResult::Cancelled;
   const InternetFunctions* f = internetFunctions();
   HINTERNET session = internetSession();
   if (!f || !session) return HttpResult::NotConnected;
@@ -191,7 +191,6 @@ int internetRequest(const HttpAddress& address, uint32_t flags, const String& ex
     tSocketError = static_cast<int>(GetLastError());
     return HttpResult::NotConnected;
   }
-  if (!report(progress, "Querying...")) return HttpResult::Cancelled;
   // A multipart form brings its header lines and its body in one text.
   String headers = extraHeaders;
   String data;
@@ -210,7 +209,6 @@ int internetRequest(const HttpAddress& address, uint32_t flags, const String& ex
     if (error == ERROR_INTERNET_TIMEOUT) return HttpResult::Cancelled;
     return HttpResult::NotConnected;
   }
-  if (!report(progress, "Receiving status...")) return HttpResult::Cancelled;
   DWORD status = 0;
   DWORD size = sizeof status;
   if (!f->queryInfo(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
@@ -224,7 +222,6 @@ int internetRequest(const HttpAddress& address, uint32_t flags, const String& ex
     if (firstLine != String::npos) parseHeaderLines(std::string_view(raw).substr(firstLine + 1), response.headers);
   }
   if ((flags & (HttpFlag::Post | HttpFlag::Head)) == HttpFlag::Head) return response.status;
-  if (!report(progress, "Downloading...")) return HttpResult::Cancelled;
   char buffer[8192];
   for (;;) {
     DWORD got = 0;
@@ -235,6 +232,56 @@ int internetRequest(const HttpAddress& address, uint32_t flags, const String& ex
   }
   finishResponseBody(response);
   return response.status;
+}
+
+// A WinINet request on a thread of its own: WinINet's time limits do not
+// cover everything (under Wine, a TLS handshake with a silent server waits
+// as long as the server does), so the caller waits only until its deadline
+// and then leaves the request to that thread, with its own copy of
+// everything it touches.
+struct InternetJob {
+  HttpAddress address;
+  uint32_t flags = 0;
+  String extraHeaders;
+  String body;
+  HttpLimits limits;
+  HttpResponse response;
+  int result = HttpResult::Cancelled;
+  int error = 0;
+};
+
+DWORD WINAPI runInternetJob(void* parameter) {
+  const std::unique_ptr<std::shared_ptr<InternetJob>> own(static_cast<std::shared_ptr<InternetJob>*>(parameter));
+  InternetJob& job = **own;
+  job.result = internetRequest(job.address, job.flags, job.extraHeaders, job.body, job.response, job.limits);
+  job.error = tSocketError;
+  return 0;
+}
+
+int internetRequestWithin(const HttpAddress& address, uint32_t flags, const String& extraHeaders, const String& body,
+                          HttpResponse& response, const HttpProgress& progress, const HttpLimits& limits,
+                          uint64_t deadline) {
+  response = HttpResponse{};
+  if (!report(progress, "Connecting...")) return HttpResult::Cancelled;
+  auto job = std::make_shared<InternetJob>();
+  job->address = address;
+  job->flags = flags;
+  job->extraHeaders = extraHeaders;
+  job->body = body;
+  job->limits = limits;
+  auto parameter = std::make_unique<std::shared_ptr<InternetJob>>(job);
+  OwnedHandle thread(CreateThread(nullptr, 0, runInternetJob, parameter.get(), 0, nullptr));
+  if (!thread) {
+    tSocketError = static_cast<int>(GetLastError());
+    return HttpResult::NotConnected;
+  }
+  (void)parameter.release();
+  if (!report(progress, "Querying...")) return HttpResult::Cancelled;
+  if (WaitForSingleObject(thread.get(), waitUntil(deadline, UINT32_MAX)) != WAIT_OBJECT_0)
+    return HttpResult::Cancelled;
+  response = std::move(job->response);
+  tSocketError = job->error;
+  return job->result;
 }
 
 }  // namespace
@@ -251,8 +298,9 @@ int httpRequest(const String& url, uint32_t flags, const String& extraHeaders, c
     HttpAddress address;
     if (!splitHttpUrl(current, address)) return HttpResult::EmptyAddress;
     auto once = [&] {
-      return address.secure ? internetRequest(address, flags, extraHeaders, body, response, progress, limits)
-                            : socketRequest(address, flags, extraHeaders, body, response, progress, limits, deadline);
+      return address.secure
+                 ? internetRequestWithin(address, flags, extraHeaders, body, response, progress, limits, deadline)
+                 : socketRequest(address, flags, extraHeaders, body, response, progress, limits, deadline);
     };
     result = once();
     if (result == 500) result = once();  // with a new connection

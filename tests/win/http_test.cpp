@@ -266,6 +266,19 @@ TEST(HttpClient, HttpsGoesThroughTheSystemsTlsToItsPort) {
   }
 }
 
+// A server that takes the TLS connection and then says nothing: the request
+// ends within its limits while the server still holds the connection.
+TEST(HttpClient, HttpsToASilentServerEnds) {
+  LoopbackServer server(always(Answer::silence(60000)));
+  ASSERT_TRUE(server.listening());
+  ShortLimits limits(800, 1500, 1500, 3000);
+  HttpResponse response;
+  EXPECT_EQ(httpRequest("https://127.0.0.1:" + std::to_string(server.port()) + "/", 0, "", "", response),
+            HttpResult::Cancelled);
+  EXPECT_EQ(server.finishedAnswers(), 0);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
 // ---- The background request ----
 
 struct FirewallRecord {
