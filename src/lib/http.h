@@ -67,8 +67,9 @@ String buildMultipartForm(const std::vector<std::pair<String, String>>& pairs);
 // `newVersion` (URL-encoded); the answer is ignored. An empty URL does
 // nothing, and only one request runs per process.
 void startBackgroundRequest(const String& url, const String& newVersion);
-// Waits until the background request has ended, then withdraws the firewall
-// authorization it was given. The orderly exit calls it.
+// Waits until the background request has ended (within the request's time
+// limits), then withdraws the firewall authorization it was given and closes
+// the WinINet session of the process. The orderly exit calls it.
 void waitForBackgroundRequest();
 
 // The firewall authorization of the program's own executable that the

@@ -73,7 +73,9 @@ void setBackgroundRequestFirewall(BackgroundRequestFirewall firewall) { gFirewal
 
 void startBackgroundRequest(const String& url, const String& newVersion) {
   if (url.empty() || gRequest.thread) return;
-  internetSession();  // prepared on the calling thread, once per process
+  // WinINet is loaded and its session opened by the request's own thread, at
+  // most once per process: a fresh thread sees the system folder even when
+  // this one has switched WOW64 redirection off.
   gRequest.authorized = gFirewall.authorize && gFirewall.authorize();
   auto copy = std::make_unique<String>(replaceVersionInUrl(url, newVersion));
   gRequest.started = GetTickCount64();
@@ -90,6 +92,7 @@ void waitForBackgroundRequest() {
   }
   if (gRequest.authorized && gFirewall.withdraw) gFirewall.withdraw();
   gRequest.authorized = false;
+  closeInternetSession();
 }
 
 }  // namespace palisade

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "lib/fatal.h"
+#include "lib/fatal.h"  // kProductFamily
 
 namespace palisade {
 
@@ -74,9 +74,6 @@ HINTERNET internetSession() {
   DWORD limit = kInternetLimitMs;
   for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
     f->setOption(gSession, option, &limit, sizeof limit);
-  static bool closedAtExit = false;
-  if (!closedAtExit) addExitStep(ExitPhase::System, [] { closeInternetSession(); });
-  closedAtExit = true;
   return gSession;
 }
 

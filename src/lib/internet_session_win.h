@@ -1,6 +1,6 @@
 // The system's Internet functions (WinINet): loaded from the system folder
 // when first needed, one session per process with the product family as its
-// agent, closed by the orderly exit. Used for "https:" addresses (the
+// agent, closed by the orderly exit (through waitForBackgroundRequest). Used for "https:" addresses (the
 // system's TLS) and for the background request.
 #pragma once
 
