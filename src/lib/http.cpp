@@ -87,16 +87,20 @@ const char* httpMethod(uint32_t flags) {
   return "GET";
 }
 
-String httpRequestText(const char* method, const HttpAddress& address, std::string_view extraHeaders) {
-  // A blank or a line break in the path would end the request line early
-  // (and could start a header line of its own): such bytes go as %XX.
-  String path;
-  for (char c : address.path) {
+String requestPath(std::string_view path) {
+  // A blank or a line break would end the request line early (and could
+  // start a header line of its own): such bytes go as %XX.
+  String out;
+  for (char c : path) {
     const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7F) path += format("%%%02X", byte);
-    else path += c;
+    if (byte <= 0x20 || byte == 0x7F) out += format("%%%02X", byte);
+    else out += c;
   }
-  String text = format("%s %s HTTP/1.1\r\n", method, path.c_str());
+  return out;
+}
+
+String httpRequestText(const char* method, const HttpAddress& address, std::string_view extraHeaders) {
+  String text = format("%s %s HTTP/1.1\r\n", method, requestPath(address.path).c_str());
   text += "Host: " + address.host + "\r\n";
   if (findIgnoreCase(extraHeaders, "User-Agent:") == std::string_view::npos) text += "User-Agent: Halyard 13.0\r\n";
   text += extraHeaders;

@@ -120,11 +120,14 @@ String redirectToFollow(const HttpAddress& address, uint32_t flags, int result, 
 // "POST", "HEAD" or "GET" by the flags.
 const char* httpMethod(uint32_t flags);
 
-// The request text up to the body: the request line (blanks and control
-// characters of the path as %XX, everything else as written), Host, the User-Agent
-// unless the extra headers bring their own, the extra headers, and the empty
-// line that ends the headers (unless the extra headers already end with it,
-// as a multipart form does).
+// The path as the request line carries it: blanks and control characters
+// as %XX, everything else as written.
+String requestPath(std::string_view path);
+
+// The request text up to the body: the request line (with requestPath),
+// Host, the User-Agent unless the extra headers bring their own, the extra
+// headers, and the empty line that ends the headers (unless the extra
+// headers already end with it, as a multipart form does).
 String httpRequestText(const char* method, const HttpAddress& address, std::string_view extraHeaders);
 
 // Every "%version%" (any case) replaced by `version`, URL-encoded.

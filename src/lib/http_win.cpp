@@ -185,8 +185,8 @@ int internetRequest(const HttpAddress& address, uint32_t flags, const String& ex
   }
   const DWORD requestFlags = INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_RELOAD |
                              INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
-  OwnedInternet request(f->openRequest(connection.get(), httpMethod(flags), address.path.c_str(), "HTTP/1.1",
-                                       nullptr, nullptr, requestFlags, 0));
+  OwnedInternet request(f->openRequest(connection.get(), httpMethod(flags), requestPath(address.path).c_str(),
+                                       "HTTP/1.1", nullptr, nullptr, requestFlags, 0));
   if (!request) {
     tSocketError = static_cast<int>(GetLastError());
     return HttpResult::NotConnected;
@@ -199,8 +199,7 @@ int internetRequest(const HttpAddress& address, uint32_t flags, const String& ex
     data = headers.substr(split + 4);
     headers.resize(split + 2);
   }
-  data += body;
-  if (findIgnoreCase(headers, "User-Agent:") == String::npos) headers = "User-Agent: Halyard 13.0\r\n" + headers;
+  data += body;  // the agent is the session's
   if (!f->sendRequest(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
                       data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()))) {
     const DWORD error = GetLastError();
