@@ -400,6 +400,11 @@ TEST_F(UninstallScenario, InstallerPackageAndDriverPackageAreInstalledAndTakenBa
     RegCloseKey(installed);
     palisade::runInstallerPackage(narrow1252(fixtures) + "palisade-test-package.msi", 2, nullptr, "REMOVE=ALL");
   }
+  // The Windows Installer's own cache folder exists on every Windows; in a
+  // fresh prefix the first package makes it, and it is not the product's.
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  CreateDirectoryW((std::wstring(windows) + L"\\installer").c_str(), nullptr);
   MachineSnapshot before = picture({widen(wineCompiled)});
   before.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", packageKey);
 
