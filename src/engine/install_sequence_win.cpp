@@ -2,6 +2,7 @@
 #include <shellapi.h>
 
 #include "engine/conditional_deletions.h"
+#include "engine/folder_rights.h"
 #include "engine/folders.h"
 #include "engine/folders_install.h"
 #include "engine/install_log.h"
@@ -38,6 +39,7 @@ void createRunFolders(InstallState& state) {
   if (state.setupFlag(SetupFlag::GrantInstallFolderRights)) grantDirectoryRights(state, state.installationFolder);
   String log;
   createUninstallDataFolder(state, log);
+  protectUninstallDataFolder(state);
   if (!state.setup.sharedFolder.empty()) {
     if (createSharedFolder(state, log) && state.setupFlag(SetupFlag::GrantSharedFolderRights))
       grantDirectoryRights(state, state.setup.sharedFolder);

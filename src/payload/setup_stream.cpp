@@ -11,6 +11,7 @@
 #include "payload/codec.h"
 #include "payload/compress.h"
 #include "payload/corrupt.h"
+#include "payload/firewall_entries.h"
 #include "payload/setup_names.h"
 #include "payload/setup_state.h"
 
@@ -100,6 +101,7 @@ const char* boundText(int code) {
     case Corrupt::PictureSize: return "the picture size must be 0 to 100";
     case Corrupt::ProgramsToCloseCount: return "there may be at most 1,000 programs to close";
     case Corrupt::ShortcutCount: return "there may be at most 1,000 shortcuts";
+    case Corrupt::FirewallEntry: return "every firewall entry must have exactly four fields separated by ';'";
     default: return "the setup data breaks a bound of its format";
   }
 }
@@ -351,6 +353,8 @@ int transferSetupData(Io& io, Data& d, SetupState* state, const SetupReadHooks* 
   io.text(d.installationPassword, "installation password");
   io.text(d.uninstallBelowVersion, "uninstall-below version");
   io.text(d.firewallExceptions, "firewall exceptions");
+  if (std::vector<FirewallEntry> entries; !parseFirewallEntries(d.firewallExceptions, entries))
+    return Corrupt::FirewallEntry;
 
   // 52-53.
   io.i32(d.extraSpace);

@@ -5,8 +5,10 @@
 
 #include "engine/batch.h"
 #include "engine/conditional_deletions.h"
+#include "engine/firewall_exceptions.h"
 #include "engine/folders.h"
 #include "engine/packages.h"
+#include "engine/path_variable.h"
 #include "engine/stages.h"
 #include "engine/uninstall_registration.h"
 #include "engine/variables.h"
@@ -26,7 +28,6 @@
 #include "ui/progress.h"
 #include "uninstall/uninstall_components.h"
 #include "uninstall/uninstall_driver.h"
-#include "uninstall/uninstall_pending.h"
 
 namespace palisade {
 
@@ -75,15 +76,7 @@ void rewriteUninstallData(InstallState& state, UninstallRun& run) {
 }
 
 void removeFirewallExceptions(InstallState& state, UninstallRun& run) {
-  for (const String& line : run.lists.firewallLines) {
-    FirewallEntry entry;
-    if (!parseFirewallLine(line, entry)) continue;
-    if (!entry.isPort) {
-      expandVariables(state, entry.target);
-      entry.target = resolveFolderAgainst(entry.target, state.installationFolder);
-    }
-    removeFirewallExceptionPending(state, entry);
-  }
+  withdrawFirewallExceptions(state, run.lists.firewallLines);
 }
 
 void deleteInstallationFolder(InstallState& state) {
@@ -164,8 +157,7 @@ bool finishUninstallation(InstallState& state, UninstallRun& run) {
     const String dataPath = uninstallDataPath(state.uninstallDataFolder);
     if (fileAttributes(dataPath) != INVALID_FILE_ATTRIBUTES) deleteFileWithFlags(dataPath, 0);
     if (state.setupFlag(SetupFlag::ChangePath)) {
-      String report;
-      undoPathChangesPending(state, report);
+      const String report = changePath(state.installationFolder, false);
       if (!report.empty() && !state.automaticMode) errorBox(state, report);
     }
     state.setup.secondUninstallBatch = run.key.readText("UninstallBatch2");

@@ -13,7 +13,6 @@
 #include "ui/background_window.h"
 #include "ui/message_box.h"
 #include "uninstall/uninstall_driver.h"
-#include "uninstall/uninstall_pending.h"
 
 namespace palisade {
 

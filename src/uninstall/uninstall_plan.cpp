@@ -213,24 +213,6 @@ bool parseInstallerPackageLine(std::string_view line, InstallerPackage& package)
   return true;
 }
 
-bool parseFirewallLine(std::string_view line, FirewallEntry& entry) {
-  std::vector<std::string_view> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t semicolon = line.find(';', start);
-    fields.push_back(line.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start));
-    if (semicolon == std::string_view::npos) break;
-    start = semicolon + 1;
-  }
-  if (fields.size() != 4) return false;
-  entry = FirewallEntry();
-  entry.target = String(fields[0]);
-  entry.isPort = !fields[0].empty() && fields[0].find_first_not_of("0123456789") == std::string_view::npos;
-  entry.name = String(fields[1]);
-  entry.protocols = decimalValue(fields[2]);
-  return true;
-}
-
 namespace {
 
 // The number of components of the key's path, its root (or the user's hive)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/text.h"
+#include "payload/firewall_entries.h"
 #include "payload/setup_data.h"
 #include "payload/setup_names.h"
 
@@ -135,14 +136,7 @@ struct InstallerPackage {
 // after it. False when there is no comma or no path.
 bool parseInstallerPackageLine(std::string_view line, InstallerPackage& package);
 
-struct FirewallEntry {
-  bool isPort = false;   // the first field is all digits
-  String target;         // port number or program path
-  String name;
-  int protocols = 0;     // port: bit 0 TCP, bit 1 UDP
-};
-// A [Firewall] line: exactly four fields separated by ";"; false otherwise.
-bool parseFirewallLine(std::string_view line, FirewallEntry& entry);
+// [Firewall] lines: payload/firewall_entries.h (parseFirewallLine).
 
 // ---- Registry ----
 

@@ -51,6 +51,7 @@ struct Raw {
   int32_t languageCount = 1;  // written as one byte
   int32_t stringCount = 2;
   std::vector<String> languageNames = {"English"};
+  String firewall;
   uint32_t endMark = 0xD3E82B97;
 };
 
@@ -133,7 +134,7 @@ String rawStream(const Raw& r) {
   b.z("1.1");                          // 48
   b.z("");                             // 49
   b.z("0.9");                          // 50
-  b.z("fw");                           // 51
+  b.z(r.firewall);                     // 51
   for (int i = 0; i < 9; ++i) b.i32(100 + i);                      // 52
   if (r.flags & (1ull << 2)) b.l(r.uninstallerIcon);               // 53
   for (int i = 0; i < r.deletions; ++i) {                          // 54
@@ -353,6 +354,7 @@ TEST(SetupStream, WriterMatchesTheFieldTable) {
   // The same values through the writer and through the independent layout.
   Raw raw;
   raw.flags = (1ull << 2) | (1ull << 16);
+  raw.firewall = "8080;Web;3;0\r\nw.exe;Widget;0;1";
   SetupData d;
   d.setupFlags = raw.flags;
   d.appearance.taskbarText = "Task";
@@ -413,7 +415,7 @@ TEST(SetupStream, WriterMatchesTheFieldTable) {
   for (int i = 0; i < 8; ++i) *texts47[i] = "t47-" + std::to_string(i);
   d.warnBelowVersion = "1.1";
   d.uninstallBelowVersion = "0.9";
-  d.firewallExceptions = "fw";
+  d.firewallExceptions = raw.firewall;
   d.extraSpace = 100;
   d.pageStyles = {101, 102, 103, 104, 105, 106, 107, 108};
   d.uninstallerIcon = "ICO";
@@ -476,6 +478,14 @@ TEST(SetupStream, BoundsAndTheirCodes) {
       {"strings 10,001", [](Raw& r) { r.stringCount = 10001; }, 31},
       {"languages and strings both wrong", [](Raw& r) { r.languageCount = 0; r.languageNames = {}; r.stringCount = 0; }, 30},
       {"end mark", [](Raw& r) { r.endMark = 0xD3E82B96; }, 32},
+      {"firewall: no entries", [](Raw& r) { r.firewall = ""; }, 0},
+      {"firewall: LF, CR, LF CR and a final line end",
+       [](Raw& r) { r.firewall = "1;a;1;0\n2;b;1;0\r3;c;2;0\n\r4;d;3;1\r\n"; }, 0},
+      {"firewall: empty fields still count", [](Raw& r) { r.firewall = ";;;"; }, 0},
+      {"firewall: three fields", [](Raw& r) { r.firewall = "8080;Web;1"; }, 90},
+      {"firewall: five fields", [](Raw& r) { r.firewall = "8080;Web;1;0;x"; }, 90},
+      {"firewall: a bad second line", [](Raw& r) { r.firewall = "8080;Web;1;0\r\nw.exe;Widget"; }, 90},
+      {"firewall: an empty line between entries", [](Raw& r) { r.firewall = "1;a;1;0\r\n\r\n2;b;1;0"; }, 90},
       {"deletions never terminated", [](Raw& r) { r.deletionsTerminated = false; r.programs = 0; r.programsTerminated = false; }, 38},
   };
   for (const Case& c : cases) {
@@ -853,6 +863,7 @@ TEST(SetupStream, WriterRefusesWhatCannotBeReadBack) {
       {"1,001 uninstall values", [](SetupData& d) { d.uninstallKeyValues.resize(1001); }},
       {"1,002 deletions", [](SetupData& d) { d.conditionalDeletions.resize(1002); }},
       {"1,001 programs", [](SetupData& d) { d.programsToClose.resize(1001); }},
+      {"firewall entry of two fields", [](SetupData& d) { d.firewallExceptions = "8080;Web"; }},
       {"0 byte in a text", [](SetupData& d) { d.publisher = String("A\0B", 3); }},
       {"0 byte in a list text", [](SetupData& d) { d.shortcuts[0].arguments = String("\0", 1); }},
       {"deletion path is the terminator", [](SetupData& d) { d.conditionalDeletions[0].path = "~~THE END~~"; }},

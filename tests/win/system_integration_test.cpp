@@ -1,0 +1,203 @@
+// System integration against Wine's real system: the firewall manager's COM
+// objects, the Path value of the system environment, access lists of
+// folders, and the restore point through a System Restore client of ours.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/firewall_exceptions.h"
+#include "engine/folder_rights.h"
+#include "engine/path_variable.h"
+#include "engine/stages.h"
+#include "lib/firewall.h"
+#include "state/install_state.h"
+#include "win/registry_guard.h"
+#include "win/scenario.h"
+#include "win/scratch_folder.h"
+#include "win/support/process.h"
+
+namespace palisade {
+namespace {
+
+using testsupport::SavedRegistryValue;
+using testsupport::ScratchFolder;
+
+constexpr const char* kEnvironmentKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Wine's firewall objects answer every call with success but keep nothing,
+// so this shows that the COM path reaches them and reads their answers.
+TEST(SystemFirewall, TheCallsReachTheFirewallManager) {
+  ScratchFolder scratch;
+  const String program = scratch.path("served.exe");
+  ASSERT_TRUE(CopyFileA("C:\\windows\\system32\\notepad.exe", program.c_str(), FALSE));
+
+  const std::unique_ptr<Firewall> firewall = systemFirewall();
+  EXPECT_EQ(firewall->addProgram(program, "x"), FirewallCode::NoProfile) << "nothing before connect";
+  ASSERT_EQ(firewall->connect(), FirewallCode::Ok);
+  EXPECT_EQ(firewall->openPort(45871, FirewallProtocol::Tcp, "Palisade test port"), 0);
+  EXPECT_EQ(firewall->openPort(45871, FirewallProtocol::Udp, "Palisade test port"), 0);
+  EXPECT_EQ(firewall->addProgram(program, "Palisade test program"), 0);
+  bool open = true, authorized = true;
+  EXPECT_EQ(firewall->isPortOpen(45871, FirewallProtocol::Tcp, open), 0);
+  EXPECT_EQ(firewall->isProgramAuthorized(program, authorized), 0);
+  // What is not there is not removed, and that is no failure.
+  EXPECT_EQ(firewall->closePort(45871, FirewallProtocol::Tcp), 0);
+  EXPECT_EQ(firewall->removeProgram(program), 0);
+  firewall->disconnect();
+  EXPECT_EQ(firewall->openPort(45871, FirewallProtocol::Tcp, "x"), FirewallCode::NoProfile);
+
+  // The stage with the system's firewall.
+  InstallState state;
+  state.installationFolder = scratch.path();
+  while (!state.installationFolder.empty() && state.installationFolder.back() == '\\')
+    state.installationFolder.pop_back();
+  state.setup.firewallExceptions = "45871;Palisade test;3;0\r\nserved.exe;Served;0;0\r\nmissing.exe;Gone;0;0\r\n"
+                                   "45872;Stays;1;1";
+  addFirewallExceptions(state);
+  EXPECT_EQ(state.stageLog.memoryText(),
+            "Added firewall exception: TCP port 45871\r\nAdded firewall exception: UDP port 45871\r\n"
+            "Added firewall exception: " + program + "\r\n"
+            "Failed to add firewall exception for \"" + scratch.path("missing.exe") + "\": file does not exist\r\n"
+            "Added firewall exception: TCP port 45872\r\n");
+  EXPECT_EQ(state.uninstall.firewallLines, "45871;Palisade test;3;0\r\nserved.exe;Served;0;0\r\n");
+}
+
+std::wstring pathValue(DWORD& type) {
+  HKEY key;
+  type = 0;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    return L"(no key)";
+  wchar_t data[8192] = {};
+  DWORD size = sizeof(data) - 2;
+  const LONG result = RegQueryValueExW(key, L"Path", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS ? std::wstring(data) : L"(no value)";
+}
+
+TEST(PathVariable, TheFolderIsAddedOnceAndTakenOutWhereverTheUserMovedIt) {
+  SavedRegistryValue saved(HKEY_LOCAL_MACHINE, kEnvironmentKey, "PATH");
+  ASSERT_TRUE(saved.set("C:\\windows\\system32;C:\\windows", REG_EXPAND_SZ));
+  InstallState state;
+  state.installationFolder = "C:\\Palisade Path Test";
+  changePathVariable(state);
+  changePathVariable(state);
+  DWORD type = 0;
+  EXPECT_EQ(pathValue(type), L"C:\\windows\\system32;C:\\windows;C:\\Palisade Path Test");
+  EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+  EXPECT_EQ(state.failureSummary, "");
+
+  // The user moved it to the front, in other letters.
+  ASSERT_TRUE(saved.set("c:\\palisade path test;C:\\windows\\system32;C:\\windows", REG_SZ));
+  EXPECT_EQ(changePath(state.installationFolder, false), "");
+  EXPECT_EQ(pathValue(type), L"C:\\windows\\system32;C:\\windows");
+  EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+}
+
+TEST(FolderRights, GrantAndProtectAnswerAndLog) {
+  ScratchFolder scratch;
+  String folder = scratch.path("granted");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  String log;
+  EXPECT_EQ(grantFolderRights(folder, log), 0);
+  EXPECT_EQ(log, "Granting rights to directory \"" + folder + "\"...OK\r\n");
+
+  const String missing = scratch.path("missing");
+  log.clear();
+  EXPECT_EQ(grantFolderRights(missing, log), 3);
+  EXPECT_EQ(log.substr(0, log.find("...") + 3), "Granting rights to directory \"" + missing + "\"...");
+  EXPECT_EQ(log.substr(log.find("...") + 3, 15), "FAILED code 3: ");
+  EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+
+  const String inner = folder + "\\Uninstall";
+  ASSERT_TRUE(CreateDirectoryA(inner.c_str(), nullptr));
+  EXPECT_EQ(protectFolder(inner), 0u);
+  EXPECT_EQ(protectFolder(missing), 3u);
+}
+
+// The restore point of an installation, through a System Restore client of
+// ours that answers with a chosen status and writes down what it was asked.
+// The installer loads the client from the system folder only, so the test
+// puts its copy there for the run (Wine takes it with a native override).
+class RestorePoint : public testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    client = std::wstring(system) + L"\\srclient.dll";
+    saved = client + L".palisade-saved";
+    MoveFileExW(client.c_str(), saved.c_str(), MOVEFILE_REPLACE_EXISTING);
+    const std::wstring fixture = testsupport::buildFolder() + L"\\fixtures\\srclient-" +
+                                 (sizeof(void*) == 8 ? L"64" : L"32") + L".dll";
+    copied = CopyFileW(fixture.c_str(), client.c_str(), FALSE) != FALSE;
+    record = scenario.folder.wide() + L"\\srclient.txt";
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"srclient=n");
+    SetEnvironmentVariableW(L"PALISADE_SRCLIENT_LOG", record.c_str());
+    static int counter = 0;
+    install = "C:\\PalisadeRestorePoint-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+  }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", nullptr);
+    SetEnvironmentVariableW(L"PALISADE_SRCLIENT_LOG", nullptr);
+    SetEnvironmentVariableW(L"PALISADE_SRCLIENT_STATUS", nullptr);
+    DeleteFileW(client.c_str());
+    MoveFileExW(saved.c_str(), client.c_str(), MOVEFILE_REPLACE_EXISTING);
+    ScratchFolder::removeTree(testsupport::widen(install));
+  }
+
+  // Installs a product that asks for a restore point; returns Install.LOG.
+  std::string installWithStatus(const wchar_t* status) {
+    SetEnvironmentVariableW(L"PALISADE_SRCLIENT_STATUS", status);
+    std::string error;
+    const std::string manifest = R"(
+[product]
+name = "Restore Test"
+version = "2.5"
+publisher = "Palisade Tests"
+
+[setup]
+flags = ["write-log", "compress-archive"]
+options = ["restore-point"]
+
+[[files]]
+source = "readme.txt"
+)";
+    EXPECT_TRUE(scenario.build(manifest, {{"readme.txt", "text"}}, error)) << error;
+    EXPECT_EQ(scenario.run(L"/a /d:\"" + testsupport::widen(install) + L"\""), 1);
+    return readFile(install + "\\Install.LOG");
+  }
+
+  std::wstring client, saved, record;
+  bool copied = false;
+  std::string install;
+  testsupport::Scenario scenario;
+};
+
+TEST_F(RestorePoint, ASuccessfulStartIsCommittedWithItsSequenceNumber) {
+  ASSERT_TRUE(copied);
+  const std::string log = installWithStatus(L"0");
+  EXPECT_NE(log.find("Creating restore point...OK\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Failed to commit restore point."), std::string::npos) << log;
+  EXPECT_EQ(readFile(testsupport::narrow1252(record)), "100;0;0;Restore Test 2.5\n101;0;4242;\n");
+}
+
+TEST_F(RestorePoint, SystemRestoreTurnedOffIsSaidAndNothingIsCommitted) {
+  ASSERT_TRUE(copied);
+  const std::string log = installWithStatus(L"1058");
+  EXPECT_NE(log.find("Creating restore point...FAILED\r\nSystem Restore is turned off.\r\n\r\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(readFile(testsupport::narrow1252(record)), "100;0;0;Restore Test 2.5\n");
+}
+
+}  // namespace
+}  // namespace palisade
