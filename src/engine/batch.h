@@ -26,7 +26,10 @@ bool writeBytes(const String& path, const String& bytes, String& reason);
 // unless `name` is empty. True when the batch was started (or was blank);
 // false when its file could not be written or started, which is told in a
 // message box unless in automatic mode. The batch's exit code is not looked at.
-bool runBatchText(InstallState& state, const String& folder, bool hidden, const String& text, const String& name);
+// SETUPBAT.BAT and its output file are written into `fileFolder` when it is
+// given, else into `folder`.
+bool runBatchText(InstallState& state, const String& folder, bool hidden, const String& text, const String& name,
+                  const String& fileFolder = String());
 
 // Starts the batch file detached: the command interpreter with "/c" and the
 // file's short path, in a new console with its window hidden, not waited

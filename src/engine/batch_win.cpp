@@ -5,6 +5,8 @@
 
 #include "engine/batch.h"
 #include "engine/batch_text.h"
+#include "engine/folder_rights.h"
+#include "engine/folders.h"
 #include "engine/process_launcher.h"
 #include "engine/stages.h"
 #include "engine/variables.h"
@@ -79,13 +81,15 @@ String commandInterpreter() {
   return interpreter;
 }
 
-bool runBatchText(InstallState& state, const String& folder, bool hidden, const String& text, const String& name) {
+bool runBatchText(InstallState& state, const String& folder, bool hidden, const String& text, const String& name,
+                  const String& fileFolder) {
   if (isBlankText(text)) return true;
   const String body = state.automaticMode || hidden ? withoutPauseLines(text) : text;
   const String fileText =
       batchFileText(folder, [&state](Variable variable) { return variableValue(state, variable); }, body);
 
-  const String batchPath = joinPath(folder, "SETUPBAT.BAT");
+  const String& files = fileFolder.empty() ? folder : fileFolder;
+  const String batchPath = joinPath(files, "SETUPBAT.BAT");
   String reason;
   if (!writeBytes(batchPath, fileText, reason)) {
     reportBatchError(state, "Unable to create batch file \"%s\".\r\n\r\n%s", batchPath, reason);
@@ -93,7 +97,7 @@ bool runBatchText(InstallState& state, const String& folder, bool hidden, const 
   }
 
   String command = shortPathName(batchPath);
-  const String logPath = joinPath(folder, "hx_batch.log");
+  const String logPath = joinPath(files, "hx_batch.log");
   const bool capture = !name.empty();
   if (capture) {
     writeBytes(logPath, String(), reason);
@@ -117,8 +121,20 @@ void runBatch(InstallState& state, BatchKind kind) {
     String text = state.setup.*row.text;
     if (row.additions >= 0) text = batchWithAdditions(text, state.batchAdditions[row.additions]);
     const bool captured = row.captureOption && state.setupOption(*row.captureOption);
+    // Everybody may write into an installation folder granted to everybody:
+    // the batch, which runs with this program's rights, is then written
+    // where nobody else can change it before it runs.
+    std::optional<PrivateFolder> privateFolder;
+    if (state.setupFlag(SetupFlag::GrantInstallFolderRights) && !isBlankText(text)) {
+      privateFolder.emplace(tempDir());
+      if (privateFolder->path().empty()) {
+        reportBatchError(state, "Unable to create batch file \"%s\".\r\n\r\n%s",
+                         joinPath(tempDir(), "SETUPBAT.BAT"), lastErrorText());
+        return;
+      }
+    }
     runBatchText(state, state.installationFolder, state.setupFlag(row.hiddenFlag), text,
-                 captured ? String(row.name) : String());
+                 captured ? String(row.name) : String(), privateFolder ? privateFolder->path() : String());
     return;
   }
 }

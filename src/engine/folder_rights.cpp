@@ -19,4 +19,13 @@ std::vector<AccessEntry> protectedFolderEntries() {
   };
 }
 
+std::vector<AccessEntry> privateFolderEntries() {
+  using namespace AccessRight;
+  return {
+      {Trustee::Administrators, FileAll, AccessInheritance::Everything},
+      {Trustee::LocalSystem, FileAll, AccessInheritance::Everything},
+      {Trustee::CurrentUser, FileAll, AccessInheritance::Everything},
+  };
+}
+
 }  // namespace palisade

@@ -17,7 +17,7 @@ namespace palisade {
 
 struct InstallState;
 
-enum class Trustee { Everyone, Administrators, LocalSystem };
+enum class Trustee { Everyone, Administrators, LocalSystem, CurrentUser };
 
 // Access masks and inheritance bits, as the system's access entries hold them.
 namespace AccessRight {
@@ -56,6 +56,10 @@ std::vector<AccessEntry> grantedFolderEntries();
 // run; the files and folders made in it inherit the same.
 std::vector<AccessEntry> protectedFolderEntries();
 
+// The list of a private working folder: administrators, the system and the
+// user who runs the program, nobody else, not even to read.
+std::vector<AccessEntry> privateFolderEntries();
+
 #ifdef _WIN32
 // Adds the granted entries to `folder`'s list, with the log lines. Returns
 // the code that the log shows (0 success).
@@ -63,9 +67,31 @@ int grantFolderRights(const String& folder, String& log);
 // Replaces `folder`'s list with the protected one. The system's error (0
 // success).
 uint32_t protectFolder(const String& folder);
+// Replaces a file's list with the protected one and makes the
+// administrators its owner (a file that a user made first stays theirs
+// otherwise, and an owner may always change the list). The system's error.
+uint32_t protectFile(const String& file);
 // When the installation folder was granted to everybody, protects the
 // uninstall-data folder (when it is a folder of its own).
 void protectUninstallDataFolder(InstallState& state);
+// When the installation folder was granted to everybody and it is the
+// uninstall-data folder too, protects Uninstall.DAT and the uninstaller.
+void protectUninstallFiles(InstallState& state);
+
+// A new folder in `parent` that has the private list from the moment it
+// exists (so nobody can put a file of theirs into it first); its content and
+// the folder go when the owner goes. Empty path when none could be made.
+class PrivateFolder {
+ public:
+  explicit PrivateFolder(const String& parent);
+  ~PrivateFolder();
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  const String& path() const { return path_; }
+
+ private:
+  String path_;
+};
 #endif
 
 }  // namespace palisade

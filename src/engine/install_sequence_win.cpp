@@ -194,6 +194,7 @@ void runInstallation(InstallState& state, File& ownFile) {
   setStatus(state, TextCode::StatusUninstallRegistration);
   setProgress(state, 100);
   if (state.setupFlag(SetupFlag::RegisterUninstaller)) writeUninstallData(state);
+  protectUninstallFiles(state);
 
   // 23. to 26.
   runBatch(state, BatchKind::PostInstallation);

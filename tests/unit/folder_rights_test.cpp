@@ -48,9 +48,20 @@ TEST(FolderRights, TheUninstallDataFolderIsWritableByAdministratorsAndTheSystemO
         EXPECT_EQ(e.rights & kWriteLike, 0u);
         EXPECT_EQ(e.rights & FileReadExecute, FileReadExecute);
         break;
+      case Trustee::CurrentUser: ADD_FAILURE() << "the installing user is no trustee of a kept folder"; break;
     }
   }
   EXPECT_TRUE(administrators && system && others);
+}
+
+TEST(FolderRights, APrivateFolderLetsNobodyElseInNotEvenToRead) {
+  bool user = false;
+  for (const AccessEntry& e : privateFolderEntries()) {
+    EXPECT_NE(e.trustee, Trustee::Everyone);
+    EXPECT_EQ(e.inheritance, AccessInheritance::Everything);
+    user = user || (e.trustee == Trustee::CurrentUser && e.rights == FileAll);
+  }
+  EXPECT_TRUE(user) << "the program itself must be able to write and delete its batch";
 }
 
 }  // namespace

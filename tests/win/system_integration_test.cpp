@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/batch.h"
 #include "engine/firewall_exceptions.h"
 #include "engine/folder_rights.h"
 #include "engine/path_variable.h"
@@ -123,6 +124,62 @@ TEST(FolderRights, GrantAndProtectAnswerAndLog) {
   ASSERT_TRUE(CreateDirectoryA(inner.c_str(), nullptr));
   EXPECT_EQ(protectFolder(inner), 0u);
   EXPECT_EQ(protectFolder(missing), 3u);
+}
+
+TEST(FolderRights, AUninstallerInTheGrantedFolderIsProtectedFileByFile) {
+  ScratchFolder scratch;
+  const String file = scratch.path("Uninstall.DAT");
+  ASSERT_TRUE(testsupport::writeWholeFile(testsupport::widen(file), "data"));
+  EXPECT_EQ(protectFile(file), 0u);
+  EXPECT_EQ(protectFile(scratch.path("missing.exe")), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(protectFile(scratch.path()), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND)) << "a folder is no file";
+}
+
+TEST(FolderRights, PrivateFoldersAreNewAndGoWithTheirContent) {
+  ScratchFolder scratch;
+  String first, second;
+  {
+    PrivateFolder a(scratch.path());
+    PrivateFolder b(scratch.path());
+    first = a.path();
+    second = b.path();
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.substr(0, scratch.path().size() + 1), scratch.path() + "\\");
+    ASSERT_TRUE(testsupport::writeWholeFile(testsupport::widen(first + "\\SETUPBAT.BAT"), "echo"));
+  }
+  EXPECT_EQ(GetFileAttributesA(first.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(second.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// With the installation folder granted to everybody, a batch is not written
+// there (anybody could change it before it runs) but in a private folder;
+// it still runs in the installation folder and its output is still captured.
+TEST(FolderRights, BatchesOfAGrantedFolderAreWrittenWhereNobodyElseCanWrite) {
+  ScratchFolder scratch;
+  InstallState state;
+  state.automaticMode = true;
+  state.installationFolder = scratch.path();
+  state.setupFlags |= maskOf(SetupFlag::GrantInstallFolderRights);
+  state.setupOptions |= maskOf(SetupOption::CapturePostInstallBatch);
+  state.setup.postInstallationBatch = "echo %~dp0>where.txt\r\necho %InstallDir%>dir.txt\r\necho done";
+  runBatch(state, BatchKind::PostInstallation);
+
+  const std::string where = testsupport::readWholeFile(testsupport::widen(scratch.path("where.txt")));
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  char longTemp[MAX_PATH] = {};
+  GetLongPathNameA(testsupport::narrow1252(temp).c_str(), longTemp, MAX_PATH);
+  char longWhere[MAX_PATH] = {};
+  const std::string whereFolder = where.substr(0, where.find_last_not_of("\r\n") + 1);
+  GetLongPathNameA(whereFolder.c_str(), longWhere, MAX_PATH);
+  EXPECT_EQ(std::string(longWhere).rfind(longTemp, 0), 0u) << where;
+  EXPECT_NE(where.find("PalisadeBatch-"), std::string::npos) << where;
+  EXPECT_EQ(GetFileAttributesA(whereFolder.c_str()), INVALID_FILE_ATTRIBUTES) << "the private folder is gone";
+  EXPECT_EQ(testsupport::readWholeFile(testsupport::widen(scratch.path("dir.txt"))), scratch.path() + "\r\n");
+  EXPECT_EQ(GetFileAttributesA(scratch.path("SETUPBAT.BAT").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(state.stageLog.memoryText(), "\r\nRunning Post-Installation Batch...\r\ndone\r\n\r\n");
 }
 
 // The restore point of an installation, through a System Restore client of
