@@ -36,10 +36,13 @@ namespace {
 void pause(InstallState& state) { waitForStatus(state, state.setup.statusPause); }
 
 void createRunFolders(InstallState& state) {
-  if (state.setupFlag(SetupFlag::GrantInstallFolderRights)) grantDirectoryRights(state, state.installationFolder);
+  // The uninstall-data folder gets its own list before the installation
+  // folder is granted to everybody, so that it never holds the grant, not
+  // even for a moment.
   String log;
   createUninstallDataFolder(state, log);
   protectUninstallDataFolder(state);
+  if (state.setupFlag(SetupFlag::GrantInstallFolderRights)) grantDirectoryRights(state, state.installationFolder);
   if (!state.setup.sharedFolder.empty()) {
     if (createSharedFolder(state, log) && state.setupFlag(SetupFlag::GrantSharedFolderRights))
       grantDirectoryRights(state, state.setup.sharedFolder);

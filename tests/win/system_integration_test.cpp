@@ -2,6 +2,7 @@
 // objects, the Path value of the system environment, access lists of
 // folders, and the restore point through a System Restore client of ours.
 #include <windows.h>
+#include <aclapi.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "win/registry_guard.h"
 #include "win/scenario.h"
 #include "win/scratch_folder.h"
+#include "win/uninstall_fixture.h"
 #include "win/support/process.h"
 
 namespace palisade {
@@ -48,11 +50,16 @@ TEST(SystemFirewall, TheCallsReachTheFirewallManager) {
   EXPECT_EQ(firewall->openPort(45871, FirewallProtocol::Tcp, "Palisade test port"), 0);
   EXPECT_EQ(firewall->openPort(45871, FirewallProtocol::Udp, "Palisade test port"), 0);
   EXPECT_EQ(firewall->addProgram(program, "Palisade test program"), 0);
-  bool open = true, authorized = true;
+  bool open = false, authorized = true;
   EXPECT_EQ(firewall->isPortOpen(45871, FirewallProtocol::Tcp, open), 0);
   EXPECT_EQ(firewall->isProgramAuthorized(program, authorized), 0);
-  // What is not there is not removed, and that is no failure.
-  EXPECT_EQ(firewall->closePort(45871, FirewallProtocol::Tcp), 0);
+  // Wine keeps nothing: its open-port collection answers every port with an
+  // enabled entry but cannot remove one, so closing reports the code of the
+  // failing step; its application collection finds no program, so there is
+  // nothing to remove.
+  EXPECT_TRUE(open);
+  EXPECT_FALSE(authorized);
+  EXPECT_EQ(firewall->closePort(45871, FirewallProtocol::Tcp), static_cast<int>(E_NOTIMPL));
   EXPECT_EQ(firewall->removeProgram(program), 0);
   firewall->disconnect();
   EXPECT_EQ(firewall->openPort(45871, FirewallProtocol::Tcp, "x"), FirewallCode::NoProfile);
@@ -103,6 +110,75 @@ TEST(PathVariable, TheFolderIsAddedOnceAndTakenOutWhereverTheUserMovedIt) {
   EXPECT_EQ(changePath(state.installationFolder, false), "");
   EXPECT_EQ(pathValue(type), L"C:\\windows\\system32;C:\\windows");
   EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+}
+
+// The access list of a folder as the system reads it back: per entry the
+// trustee's well-known kind (or "other"), the mask and the inheritance flags.
+struct ReadBackList {
+  bool read = false;
+  bool protectedList = false;
+  std::vector<AccessEntry> entries;
+  int others = 0;
+};
+
+ReadBackList readBack(const String& folder) {
+  ReadBackList list;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring path(folder.begin(), folder.end());
+  if (GetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                            &descriptor) != ERROR_SUCCESS)
+    return list;
+  list.read = true;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  list.protectedList = control & SE_DACL_PROTECTED;
+  for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    PSID sid = &allowed->SidStart;
+    const uint32_t inheritance = allowed->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | INHERIT_ONLY_ACE);
+    if (IsWellKnownSid(sid, WinWorldSid))
+      list.entries.push_back({Trustee::Everyone, allowed->Mask, inheritance});
+    else if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid))
+      list.entries.push_back({Trustee::Administrators, allowed->Mask, inheritance});
+    else if (IsWellKnownSid(sid, WinLocalSystemSid))
+      list.entries.push_back({Trustee::LocalSystem, allowed->Mask, inheritance});
+    else
+      ++list.others;
+  }
+  LocalFree(descriptor);
+  return list;
+}
+
+// Wine turns an access list into the folder's Unix mode bits and reads the
+// bits back as a list, so what can be checked here is what survives that:
+// whether everybody may write (inheritance is lost on the way: a folder made
+// later gets plain bits). The installer protects the uninstall-data folder
+// first and grants the installation folder after; Wine gives a protected
+// list made after the grant the grant's bits all the same.
+TEST(FolderRights, EverybodyMayWriteInTheGrantedFolderButNotInTheProtectedOne) {
+  ScratchFolder scratch;
+  const String folder = scratch.path("granted");
+  const String kept = folder + "\\Uninstall";
+  const String plain = scratch.path("plain");
+  for (const String& f : {folder, kept, plain}) ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
+  ASSERT_EQ(protectFolder(kept), 0u);
+  String log;
+  ASSERT_EQ(grantFolderRights(folder, log), 0);
+
+  auto everybodyWrites = [](const String& f) {
+    const ReadBackList list = readBack(f);
+    EXPECT_TRUE(list.read) << f;
+    for (const AccessEntry& e : list.entries)
+      if (e.trustee == Trustee::Everyone) return (e.rights & FILE_WRITE_DATA) != 0;
+    return false;
+  };
+  EXPECT_FALSE(everybodyWrites(plain)) << "a folder of its own: the test prefix is no proof otherwise";
+  EXPECT_TRUE(everybodyWrites(folder));
+  EXPECT_FALSE(everybodyWrites(kept));
 }
 
 TEST(FolderRights, GrantAndProtectAnswerAndLog) {
@@ -163,20 +239,23 @@ TEST(FolderRights, BatchesOfAGrantedFolderAreWrittenWhereNobodyElseCanWrite) {
   state.installationFolder = scratch.path();
   state.setupFlags |= maskOf(SetupFlag::GrantInstallFolderRights);
   state.setupOptions |= maskOf(SetupOption::CapturePostInstallBatch);
-  state.setup.postInstallationBatch = "echo %~dp0>where.txt\r\necho %InstallDir%>dir.txt\r\necho done";
+  state.setup.postInstallationBatch =
+      "echo %~dp0>where.txt\r\ndir /b \"%~dp0\">files.txt\r\necho %InstallDir%>dir.txt\r\necho done";
   runBatch(state, BatchKind::PostInstallation);
 
+  // The batch names its own folder in short form.
   const std::string where = testsupport::readWholeFile(testsupport::widen(scratch.path("where.txt")));
-  wchar_t temp[MAX_PATH] = {};
+  wchar_t temp[MAX_PATH] = {}, shortTemp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
-  char longTemp[MAX_PATH] = {};
-  GetLongPathNameA(testsupport::narrow1252(temp).c_str(), longTemp, MAX_PATH);
-  char longWhere[MAX_PATH] = {};
+  GetShortPathNameW(temp, shortTemp, MAX_PATH);
+  const std::string tempFolder = testsupport::narrow1252(shortTemp);
+  EXPECT_TRUE(startsWithIgnoreCase(where, tempFolder)) << where << " is not in " << tempFolder;
+  EXPECT_GT(where.size(), tempFolder.size() + 2) << "a folder of its own in " << tempFolder;
   const std::string whereFolder = where.substr(0, where.find_last_not_of("\r\n") + 1);
-  GetLongPathNameA(whereFolder.c_str(), longWhere, MAX_PATH);
-  EXPECT_EQ(std::string(longWhere).rfind(longTemp, 0), 0u) << where;
-  EXPECT_NE(where.find("PalisadeBatch-"), std::string::npos) << where;
   EXPECT_EQ(GetFileAttributesA(whereFolder.c_str()), INVALID_FILE_ATTRIBUTES) << "the private folder is gone";
+  const std::string files = testsupport::readWholeFile(testsupport::widen(scratch.path("files.txt")));
+  EXPECT_NE(files.find("SETUPBAT.BAT\r\n"), std::string::npos) << files;
+  EXPECT_NE(files.find("hx_batch.log\r\n"), std::string::npos) << files;
   EXPECT_EQ(testsupport::readWholeFile(testsupport::widen(scratch.path("dir.txt"))), scratch.path() + "\r\n");
   EXPECT_EQ(GetFileAttributesA(scratch.path("SETUPBAT.BAT").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(state.stageLog.memoryText(), "\r\nRunning Post-Installation Batch...\r\ndone\r\n\r\n");
@@ -254,6 +333,97 @@ TEST_F(RestorePoint, SystemRestoreTurnedOffIsSaidAndNothingIsCommitted) {
   EXPECT_NE(log.find("Creating restore point...FAILED\r\nSystem Restore is turned off.\r\n\r\n"), std::string::npos)
       << log;
   EXPECT_EQ(readFile(testsupport::narrow1252(record)), "100;0;0;Restore Test 2.5\n");
+}
+
+// A product with firewall exceptions, a PATH entry and its folder granted to
+// everybody, installed with /a and removed through its registered command.
+class SystemIntegrationScenario : public testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    install = "C:\\PalisadeSystemScenario-" + tag;
+    keyPath = std::string(testsupport::kUninstallBase) + "\\System Scenario " + tag;
+  }
+  void TearDown() override {
+    ScratchFolder::removeTree(testsupport::widen(install));
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, keyPath.c_str());
+  }
+
+  std::string tag, install, keyPath;
+  testsupport::Scenario scenario;
+  SavedRegistryValue path{HKEY_LOCAL_MACHINE, kEnvironmentKey, "PATH"};
+};
+
+TEST_F(SystemIntegrationScenario, InstalledAndTakenBack) {
+  ASSERT_TRUE(path.set("C:\\windows\\system32;C:\\windows", REG_EXPAND_SZ));
+  const std::string manifest = testsupport::tagged(R"(
+[product]
+name = "System Scenario @"
+version = "1.0"
+publisher = "Palisade Tests"
+
+[setup]
+flags = ["register-uninstaller", "write-log", "compress-archive", "change-path", "grant-install-folder-rights"]
+uninstall-data-folder = 'Uninstall\Data'
+uninstaller-name = "uninstall.exe"
+
+[[files]]
+source = "bin/server.exe"
+name = "bin/server.exe"
+
+[[firewall]]
+target = "45873"
+name = "Scenario @ port"
+protocols = ["tcp", "udp"]
+
+[[firewall]]
+target = 'bin\server.exe'
+name = "Scenario @ server"
+
+[[firewall]]
+target = "45874"
+name = "Scenario @ kept"
+keep = true
+
+[[firewall]]
+target = 'bin\missing.exe'
+name = "Scenario @ missing"
+)",
+                                                   tag);
+  std::string error;
+  ASSERT_TRUE(scenario.build(manifest, {{"bin/server.exe", "not really a program"}}, error)) << error;
+  ASSERT_EQ(scenario.run(L"/a /d:\"" + testsupport::widen(install) + L"\""), 1);
+
+  DWORD type = 0;
+  EXPECT_EQ(pathValue(type), L"C:\\windows\\system32;C:\\windows;" + testsupport::widen(install));
+  const std::string log = readFile(install + "\\Uninstall\\Data\\Install.LOG");
+  for (const std::string& line :
+       {"Granting rights to directory \"" + install + "\"...OK\r\n",
+        std::string("Added firewall exception: TCP port 45873\r\nAdded firewall exception: UDP port 45873\r\n"
+                    "Added firewall exception: ") + install + "\\bin\\server.exe\r\n"
+                    "Added firewall exception: TCP port 45874\r\n"
+                    "Failed to add firewall exception for \"" + install + "\\bin\\missing.exe\": file does not exist\r\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\nnot in\n" << log;
+  const std::string data = readFile(install + "\\Uninstall\\Data\\Uninstall.DAT");
+  EXPECT_NE(data.find("\r\n\r\n[Firewall]\r\n45873;Scenario " + tag + " port;3;0\r\nbin\\server.exe;Scenario " + tag +
+                      " server;0;0\r\n"),
+            std::string::npos)
+      << data;
+
+  // The user puts another folder after the product's.
+  ASSERT_TRUE(path.set("C:\\windows\\system32;C:\\windows;" + install + ";C:\\Later", REG_EXPAND_SZ));
+  const std::string command = testsupport::registryText(HKEY_LOCAL_MACHINE, keyPath, "QuietUninstallString");
+  ASSERT_GT(command.size(), 2u) << command;
+  const std::string program = command.substr(1, command.find('"', 1) - 1);
+  std::vector<std::string> boxes;
+  EXPECT_EQ(testsupport::runAnswering(testsupport::widen(program), testsupport::widen(command),
+                                      scenario.folder.wide(), IDYES, boxes),
+            0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(pathValue(type), L"C:\\windows\\system32;C:\\windows;C:\\Later");
+  EXPECT_FALSE(testsupport::registryText(HKEY_LOCAL_MACHINE, keyPath, "DisplayName").size())
+      << "a clean run removes the Uninstall key";
 }
 
 }  // namespace
