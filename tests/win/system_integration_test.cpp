@@ -153,6 +153,14 @@ ReadBackList readBack(const String& folder) {
   return list;
 }
 
+bool everybodyWrites(const String& folder) {
+  const ReadBackList list = readBack(folder);
+  EXPECT_TRUE(list.read) << folder;
+  for (const AccessEntry& e : list.entries)
+    if (e.trustee == Trustee::Everyone) return (e.rights & FILE_WRITE_DATA) != 0;
+  return false;
+}
+
 // Wine turns an access list into the folder's Unix mode bits and reads the
 // bits back as a list, so what can be checked here is what survives that:
 // whether everybody may write (inheritance is lost on the way: a folder made
@@ -169,13 +177,6 @@ TEST(FolderRights, EverybodyMayWriteInTheGrantedFolderButNotInTheProtectedOne) {
   String log;
   ASSERT_EQ(grantFolderRights(folder, log), 0);
 
-  auto everybodyWrites = [](const String& f) {
-    const ReadBackList list = readBack(f);
-    EXPECT_TRUE(list.read) << f;
-    for (const AccessEntry& e : list.entries)
-      if (e.trustee == Trustee::Everyone) return (e.rights & FILE_WRITE_DATA) != 0;
-    return false;
-  };
   EXPECT_FALSE(everybodyWrites(plain)) << "a folder of its own: the test prefix is no proof otherwise";
   EXPECT_TRUE(everybodyWrites(folder));
   EXPECT_FALSE(everybodyWrites(kept));
@@ -319,20 +320,32 @@ source = "readme.txt"
   testsupport::Scenario scenario;
 };
 
-TEST_F(RestorePoint, ASuccessfulStartIsCommittedWithItsSequenceNumber) {
+TEST_F(RestorePoint, TheStartIsCommittedOnlyWhenItSucceeded) {
   ASSERT_TRUE(copied);
-  const std::string log = installWithStatus(L"0");
-  EXPECT_NE(log.find("Creating restore point...OK\r\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Failed to commit restore point."), std::string::npos) << log;
-  EXPECT_EQ(readFile(testsupport::narrow1252(record)), "100;0;0;Restore Test 2.5\n101;0;4242;\n");
-}
-
-TEST_F(RestorePoint, SystemRestoreTurnedOffIsSaidAndNothingIsCommitted) {
-  ASSERT_TRUE(copied);
-  const std::string log = installWithStatus(L"1058");
-  EXPECT_NE(log.find("Creating restore point...FAILED\r\nSystem Restore is turned off.\r\n\r\n"), std::string::npos)
-      << log;
-  EXPECT_EQ(readFile(testsupport::narrow1252(record)), "100;0;0;Restore Test 2.5\n");
+  const struct {
+    const wchar_t* status;
+    const char* logged;
+    const char* calls;  // what the client was asked
+  } cases[] = {
+      {L"0", "Creating restore point...OK\r\n", "100;0;0;Restore Test 2.5\n101;0;4242;\n"},
+      {L"1058", "Creating restore point...FAILED\r\nSystem Restore is turned off.\r\n\r\n",
+       "100;0;0;Restore Test 2.5\n"},
+      {L"5", "Creating restore point...FAILED\r\nFailed, code 5: Access denied.\r\n\r\n",
+       "100;0;0;Restore Test 2.5\n"},
+  };
+  // A library of that name beside the installer (one without the function)
+  // is never taken: the client comes from the system folder.
+  const std::wstring decoy = testsupport::buildFolder() + L"\\fixtures\\com-ok-" + (sizeof(void*) == 8 ? L"64" : L"32") + L".dll";
+  ASSERT_TRUE(CopyFileW(decoy.c_str(), (scenario.folder.wide() + L"\\srclient.dll").c_str(), FALSE));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testsupport::narrow1252(c.status));
+    DeleteFileW(record.c_str());
+    const std::string log = installWithStatus(c.status);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to commit restore point."), std::string::npos) << log;
+    EXPECT_EQ(readFile(testsupport::narrow1252(record)), c.calls);
+    ScratchFolder::removeTree(testsupport::widen(install));
+  }
 }
 
 // A product with firewall exceptions, a PATH entry and its folder granted to
@@ -405,6 +418,8 @@ name = "Scenario @ missing"
                     "Added firewall exception: TCP port 45874\r\n"
                     "Failed to add firewall exception for \"" + install + "\\bin\\missing.exe\": file does not exist\r\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\nnot in\n" << log;
+  EXPECT_TRUE(everybodyWrites(install));
+  EXPECT_FALSE(everybodyWrites(install + "\\Uninstall\\Data"));
   const std::string data = readFile(install + "\\Uninstall\\Data\\Uninstall.DAT");
   EXPECT_NE(data.find("\r\n\r\n[Firewall]\r\n45873;Scenario " + tag + " port;3;0\r\nbin\\server.exe;Scenario " + tag +
                       " server;0;0\r\n"),
