@@ -15,6 +15,7 @@ std::vector<AccessEntry> protectedFolderEntries() {
   return {
       {Trustee::Administrators, FileAll, AccessInheritance::Everything},
       {Trustee::LocalSystem, FileAll, AccessInheritance::Everything},
+      {Trustee::CurrentUser, FileAll, AccessInheritance::Everything},
       {Trustee::Everyone, FileReadExecute, AccessInheritance::Everything},
   };
 }

@@ -52,8 +52,10 @@ struct AccessEntry {
 std::vector<AccessEntry> grantedFolderEntries();
 
 // The whole list of the uninstall-data folder, which inherits nothing:
-// administrators and the system may do anything, everybody else read and
-// run; the files and folders made in it inherit the same.
+// administrators, the system and the user who installs (who may be no
+// administrator, and must still write Uninstall.DAT and uninstall later) may
+// do anything, everybody else read and run; the files and folders made in it
+// inherit the same.
 std::vector<AccessEntry> protectedFolderEntries();
 
 // The list of a private working folder: administrators, the system and the
@@ -67,8 +69,8 @@ int grantFolderRights(const String& folder, String& log);
 // Replaces `folder`'s list with the protected one. The system's error (0
 // success).
 uint32_t protectFolder(const String& folder);
-// Replaces a file's list with the protected one and makes the
-// administrators its owner (a file that a user made first stays theirs
+// Replaces a file's list with the protected one and makes the user who
+// installs its owner (a file that another user made first stays theirs
 // otherwise, and an owner may always change the list). The system's error.
 uint32_t protectFile(const String& file);
 // When the installation folder was granted to everybody, protects the

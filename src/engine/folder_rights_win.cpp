@@ -129,7 +129,7 @@ uint32_t protectFile(const String& file) {
   std::vector<EXPLICIT_ACCESS_W> entries;
   Sid owner;
   if (!explicitEntries(protectedFolderEntries(), SET_ACCESS, sids, entries) ||
-      !sidOf(Trustee::Administrators, owner))
+      !sidOf(Trustee::CurrentUser, owner))
     return ERROR_NO_SUCH_GROUP;
   for (EXPLICIT_ACCESS_W& e : entries) e.grfInheritance = NO_INHERITANCE;
   PACL list = nullptr;

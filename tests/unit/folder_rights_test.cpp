@@ -35,9 +35,9 @@ TEST(FolderRights, TheGrantGivesEverybodyFullAccessBelowTheFolder) {
   EXPECT_TRUE(below);
 }
 
-TEST(FolderRights, TheUninstallDataFolderIsWritableByAdministratorsAndTheSystemOnly) {
+TEST(FolderRights, TheUninstallDataFolderIsWritableByAdministratorsTheSystemAndTheInstallingUserOnly) {
   const std::vector<AccessEntry> entries = protectedFolderEntries();
-  bool administrators = false, system = false, others = false;
+  bool administrators = false, system = false, user = false, others = false;
   for (const AccessEntry& e : entries) {
     EXPECT_EQ(e.inheritance, AccessInheritance::Everything) << "files and folders made inside inherit it";
     switch (e.trustee) {
@@ -48,10 +48,10 @@ TEST(FolderRights, TheUninstallDataFolderIsWritableByAdministratorsAndTheSystemO
         EXPECT_EQ(e.rights & kWriteLike, 0u);
         EXPECT_EQ(e.rights & FileReadExecute, FileReadExecute);
         break;
-      case Trustee::CurrentUser: ADD_FAILURE() << "the installing user is no trustee of a kept folder"; break;
+      case Trustee::CurrentUser: user = e.rights == FileAll; break;
     }
   }
-  EXPECT_TRUE(administrators && system && others);
+  EXPECT_TRUE(administrators && system && user && others);
 }
 
 TEST(FolderRights, APrivateFolderLetsNobodyElseInNotEvenToRead) {
