@@ -136,11 +136,20 @@ uint32_t protectFile(const String& file) {
   DWORD result = SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &list);
   OwnedLocal<ACL> listOwner(list);
   if (result != ERROR_SUCCESS) return result;
-  std::u16string path = toWidePath(file);
-  return SetNamedSecurityInfoW(reinterpret_cast<LPWSTR>(path.data()), SE_FILE_OBJECT,
-                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                   PROTECTED_DACL_SECURITY_INFORMATION,
-                               owner.bytes, nullptr, list, nullptr);
+  // A file has nothing below it to pass the list on to, so the descriptor
+  // is set as it stands.
+  SECURITY_DESCRIPTOR descriptor;
+  if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+      !SetSecurityDescriptorOwner(&descriptor, owner.bytes, FALSE) ||
+      !SetSecurityDescriptorDacl(&descriptor, TRUE, list, FALSE) ||
+      !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+    return GetLastError();
+  const std::u16string path = toWidePath(file);
+  if (!SetFileSecurityW(wideChars(path),
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                        &descriptor))
+    return GetLastError();
+  return ERROR_SUCCESS;
 }
 
 void grantDirectoryRights(InstallState& state, const String& folder) {

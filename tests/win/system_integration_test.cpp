@@ -205,9 +205,13 @@ TEST(FolderRights, GrantAndProtectAnswerAndLog) {
 
 TEST(FolderRights, AUninstallerInTheGrantedFolderIsProtectedFileByFile) {
   ScratchFolder scratch;
+  String log;
+  ASSERT_EQ(grantFolderRights(scratch.path(), log), 0);
   const String file = scratch.path("Uninstall.DAT");
   ASSERT_TRUE(testsupport::writeWholeFile(testsupport::widen(file), "data"));
   EXPECT_EQ(protectFile(file), 0u);
+  EXPECT_FALSE(everybodyWrites(file));
+  EXPECT_EQ(testsupport::readWholeFile(testsupport::widen(file)), "data");
   EXPECT_EQ(protectFile(scratch.path("missing.exe")), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(protectFile(scratch.path()), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND)) << "a folder is no file";
 }
