@@ -372,6 +372,52 @@ class SystemIntegrationScenario : public testing::Test {
   SavedRegistryValue path{HKEY_LOCAL_MACHINE, kEnvironmentKey, "PATH"};
 };
 
+// The same product's folder granted to everybody, with Uninstall.DAT and the
+// uninstaller in the installation folder itself: they are protected file by
+// file, and the uninstaller can still remove everything.
+TEST_F(SystemIntegrationScenario, UninstallDataInTheGrantedFolderItself) {
+  const std::string manifest = testsupport::tagged(R"(
+[product]
+name = "System Scenario @"
+version = "1.0"
+publisher = "Palisade Tests"
+
+[setup]
+flags = ["register-uninstaller", "write-log", "compress-archive", "grant-install-folder-rights"]
+uninstaller-name = "uninstall.exe"
+
+[batches]
+post-install = "echo %InstallDir%>batch.txt"
+uninstall-1 = "echo %InstallDir%>uninstall-batch.txt"
+
+[[files]]
+source = "readme.txt"
+)",
+                                                   tag);
+  std::string error;
+  ASSERT_TRUE(scenario.build(manifest, {{"readme.txt", "read me"}}, error)) << error;
+  ASSERT_EQ(scenario.run(L"/a /d:\"" + testsupport::widen(install) + L"\""), 1);
+  EXPECT_TRUE(everybodyWrites(install));
+  for (const char* name : {"\\Uninstall.DAT", "\\uninstall.exe"}) {
+    EXPECT_NE(GetFileAttributesA((install + name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+    EXPECT_FALSE(everybodyWrites(install + name)) << name;
+  }
+  EXPECT_EQ(readFile(install + "\\batch.txt"), install + "\r\n") << "the batch ran in the installation folder";
+
+  const std::string command = testsupport::registryText(HKEY_LOCAL_MACHINE, keyPath, "QuietUninstallString");
+  ASSERT_GT(command.size(), 2u) << command;
+  const std::string program = command.substr(1, command.find('"', 1) - 1);
+  std::vector<std::string> boxes;
+  EXPECT_EQ(testsupport::runAnswering(testsupport::widen(program), testsupport::widen(command),
+                                      scenario.folder.wide(), IDYES, boxes),
+            0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(GetFileAttributesA((install + "\\Uninstall.DAT").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(readFile(install + "\\uninstall-batch.txt"), install + "\r\n") << "the uninstaller's batch ran too";
+  EXPECT_EQ(GetFileAttributesA((install + "\\SETUPBAT.BAT").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(testsupport::registryText(HKEY_LOCAL_MACHINE, keyPath, "DisplayName").empty());
+}
+
 TEST_F(SystemIntegrationScenario, InstalledAndTakenBack) {
   ASSERT_TRUE(path.set("C:\\windows\\system32;C:\\windows", REG_EXPAND_SZ));
   const std::string manifest = testsupport::tagged(R"(
