@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/installer.h"
+#include "app/request_firewall.h"
 #include "app/startup.h"
 #include "crash/crash_handler.h"
 #include "lib/fatal.h"
@@ -57,6 +58,7 @@ void runProcess(void* instance, const char* rawCommandLine) {
   registerExitSteps(state);
   installCrashHandler(state);
   OleInitialize(nullptr);
+  installRequestFirewall();
   setPrivilege("SeTakeOwnershipPrivilege", true);  // failure is of no consequence here
   setFatalCallback(installerFatalCallback);
   // Deletions at the next restart go through the restart layer.
