@@ -402,8 +402,6 @@ TEST_F(UninstallScenario, InstallerPackageAndDriverPackageAreInstalledAndTakenBa
   }
   // The Windows Installer's own cache folder exists on every Windows; in a
   // fresh prefix the first package makes it, and it is not the product's.
-  wchar_t windows[MAX_PATH] = {};
-  GetWindowsDirectoryW(windows, MAX_PATH);
   CreateDirectoryW((std::wstring(windows) + L"\\installer").c_str(), nullptr);
   MachineSnapshot before = picture({widen(wineCompiled)});
   before.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", packageKey);
