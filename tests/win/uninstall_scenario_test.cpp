@@ -97,6 +97,40 @@ const Scenario::Contents kPlainContents = {
     {"deep/a/b/c.txt", "deep file"},
 };
 
+// The test package and driver of the fixtures, and what a failed earlier
+// run would have left of them on the machine.
+struct PackageFixtures {
+  static constexpr const char* kPackageProduct = "{3C5A8E21-6B4F-4D27-8E19-A0B2C3D4E5F6}";
+  const std::string packageKey = "Software\\Palisade Test Package";
+  const std::wstring fixtures = buildFolder() + L"\\fixtures\\";
+  std::string storedDriver, wineCompiled;
+
+  PackageFixtures() {
+    wchar_t windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    storedDriver = narrow1252(windows) + "\\inf\\palisade-test-driver.inf";
+    // Wine's copy writes a "Wine PNF header" file beside the .inf that its
+    // removal leaves behind: not a file of the product.
+    wineCompiled = storedDriver.substr(0, storedDriver.size() - 3) + "pnf";
+    // A package that an earlier, failed run left installed would be taken
+    // away by this run's uninstallation.
+    HKEY installed;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kUninstallBase) + "\\" + kPackageProduct).c_str(), 0,
+                      KEY_READ | KEY_WOW64_64KEY, &installed) == ERROR_SUCCESS) {
+      RegCloseKey(installed);
+      palisade::runInstallerPackage(narrow1252(fixtures) + "palisade-test-package.msi", 2, nullptr, "REMOVE=ALL");
+    }
+    // The Windows Installer's own cache folder exists on every Windows; in a
+    // fresh prefix the first package makes it, and it is not the product's.
+    CreateDirectoryW((std::wstring(windows) + L"\\installer").c_str(), nullptr);
+  }
+  ~PackageFixtures() {
+    SetFileAttributesA(storedDriver.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(storedDriver.c_str());
+    DeleteFileA(wineCompiled.c_str());
+  }
+};
+
 class UninstallScenario : public testing::Test {
  protected:
   void SetUp() override {
@@ -374,36 +408,11 @@ text = "Palisade Scenario Face @ (TrueType)"
 // registry value and its own Uninstall key; the driver's .inf is copied into
 // the system's inf folder.
 TEST_F(UninstallScenario, InstallerPackageAndDriverPackageAreInstalledAndTakenBack) {
-  const char* const kPackageProduct = "{3C5A8E21-6B4F-4D27-8E19-A0B2C3D4E5F6}";
-  const std::string packageKey = "Software\\Palisade Test Package";
-  wchar_t windows[MAX_PATH] = {};
-  GetWindowsDirectoryW(windows, MAX_PATH);
-  const std::string storedDriver = narrow1252(windows) + "\\inf\\palisade-test-driver.inf";
-  // Wine's copy writes a "Wine PNF header" file beside the .inf that its
-  // removal leaves behind: not a file of the product.
-  const std::string wineCompiled = storedDriver.substr(0, storedDriver.size() - 3) + "pnf";
-  // What a failed run would leave for the tests after it.
-  struct Leftovers {
-    std::string driver, compiled;
-    ~Leftovers() {
-      SetFileAttributesA(driver.c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileA(driver.c_str());
-      DeleteFileA(compiled.c_str());
-    }
-  } leftovers{storedDriver, wineCompiled};
-  const std::wstring fixtures = buildFolder() + L"\\fixtures\\";
-  // A package that an earlier, failed run left installed would be taken away
-  // by this run's uninstallation.
-  HKEY installed;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kUninstallBase) + "\\" + kPackageProduct).c_str(), 0,
-                    KEY_READ | KEY_WOW64_64KEY, &installed) == ERROR_SUCCESS) {
-    RegCloseKey(installed);
-    palisade::runInstallerPackage(narrow1252(fixtures) + "palisade-test-package.msi", 2, nullptr, "REMOVE=ALL");
-  }
-  // The Windows Installer's own cache folder exists on every Windows; in a
-  // fresh prefix the first package makes it, and it is not the product's.
-  CreateDirectoryW((std::wstring(windows) + L"\\installer").c_str(), nullptr);
-  MachineSnapshot before = picture({widen(wineCompiled)});
+  const PackageFixtures packages;
+  const std::string& storedDriver = packages.storedDriver;
+  const std::string& packageKey = packages.packageKey;
+  const std::wstring& fixtures = packages.fixtures;
+  MachineSnapshot before = picture({widen(packages.wineCompiled)});
   before.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", packageKey);
 
   Scenario::Contents contents = kPlainContents;
@@ -444,9 +453,135 @@ kind = "driver"
   EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
   EXPECT_TRUE(dialogs.empty()) << dialogs.front();
   EXPECT_TRUE(selfRemovalDone());
-  MachineSnapshot after = picture({widen(wineCompiled)});
+  MachineSnapshot after = picture({widen(packages.wineCompiled)});
   after.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", packageKey);
   EXPECT_EQ(MachineSnapshot::difference(before, after), "");
+}
+
+// One product with every kind of component and every system change that an
+// installation can leave, taken back by the uninstaller as Windows starts it.
+TEST_F(UninstallScenario, EveryComponentAndSystemChangeComesAndGoes) {
+  const PackageFixtures packages;
+  const std::string clsid = "CLSID\\{5E1A4C21-7B0D-4F36-9A52-3C8D1E0F6B47}";
+  const std::string typeLib = "TypeLib\\{8D3B2F6A-41C7-4E95-B0A8-7F2C6D19E354}";
+  classesKeys = {clsid, typeLib};
+  const std::string title = "Palisade Scenario Face " + tag + " (TrueType)";
+  const FontValueCleanup fontCleanup{title};
+  const std::string appletsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Control Panel\\Cpls";
+  // A fresh system has no Cpls key: applets are registered only where it exists.
+  HKEY key;
+  const bool appletsKeyWasThere = RegOpenKeyExA(HKEY_LOCAL_MACHINE, appletsKey.c_str(), 0, KEY_READ, &key) == 0;
+  if (appletsKeyWasThere) RegCloseKey(key);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, appletsKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  struct AppletsKeyCleanup {
+    bool keep;
+    std::string path;
+    ~AppletsKeyCleanup() {
+      if (!keep) RegDeleteTreeA(HKEY_LOCAL_MACHINE, path.c_str());
+    }
+  } appletsCleanup{appletsKeyWasThere, appletsKey};
+  const auto pictureOfEverything = [&] {
+    MachineSnapshot snapshot = picture({widen(packages.wineCompiled)});
+    snapshot.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", kFontsKey);
+    snapshot.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", packages.packageKey);
+    snapshot.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", appletsKey);
+    return snapshot;
+  };
+  const MachineSnapshot before = pictureOfEverything();
+
+  const std::string width = sizeof(void*) == 8 ? "64" : "32";
+  const std::wstring& fixtures = packages.fixtures;
+  Scenario::Contents contents = kPlainContents;
+  contents["server.dll"] = readWholeFile(fixtures + widen("com-ok-" + width + ".dll"));
+  contents["library.tlb"] = readWholeFile(fixtures + widen("library-" + width + ".tlb"));
+  contents["face.ttf"] = readWholeFile(fixtures + L"palisade-test-face.ttf");
+  contents["package.msi"] = readWholeFile(fixtures + L"palisade-test-package.msi");
+  contents["palisade-test-driver.inf"] = readWholeFile(fixtures + L"palisade-test-driver.inf");
+  contents["panel.cpl"] = contents["server.dll"];
+  contents["tool.exe"] = contents["server.dll"];
+  for (const auto& [name, bytes] : contents) ASSERT_FALSE(bytes.empty()) << name;
+  buildAndInstall(plainManifest(R"(, "change-path", "grant-install-folder-rights", "bind-executables")") +
+                      tagged(R"TOML(
+[[files]]
+source = "server.dll"
+kind = "com-server"
+destination = '%InstallDir%\bin\server.dll'
+
+[[files]]
+source = "library.tlb"
+kind = "type-library"
+destination = '%InstallDir%\bin\library.tlb'
+
+[[files]]
+source = "face.ttf"
+kind = "font"
+name = "palisade-scenario-@.ttf"
+text = "Palisade Scenario Face @ (TrueType)"
+
+[[files]]
+source = "package.msi"
+kind = "package"
+flags = ["uninstall-package"]
+package-option = 2
+
+[[files]]
+source = "palisade-test-driver.inf"
+kind = "driver"
+
+[[files]]
+source = "panel.cpl"
+kind = "applet"
+text = "Scenario Applet @"
+
+[[files]]
+source = "tool.exe"
+
+[[firewall]]
+target = "45879"
+name = "Scenario @ port"
+protocols = ["tcp"]
+)TOML",
+                             tag),
+                  contents);
+
+  const std::string bin = install + "\\bin\\", log = readWholeFile(widen(install + "\\Uninstall\\Data\\Install.LOG"));
+  for (const std::string& line : {
+           "Granting rights to directory \"" + install + "\"...OK\r\n",
+           "Installing MSI package \"" + install + "\\package.msi\"...OK\r\n",
+           "Registering control panel applet \"Scenario Applet " + tag + "\"...OK\r\n",
+           "Binding " + install + "\\tool.exe : OK\r\n",
+           "Registering COM File \"" + bin + "server.dll\"...OK\r\n",
+           "Registering Type Library \"" + bin + "library.tlb\"...OK\r\n",
+           "Installing driver \"" + install + "\\palisade-test-driver.inf\"...OK\r\nFinal driver location: ",
+           std::string("Added firewall exception: TCP port 45879\r\n"),
+       })
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\nnot in\n" << log;
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, kFontsKey, title), "palisade-scenario-" + tag + ".ttf");
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, appletsKey, "Scenario Applet " + tag), install + "\\panel.cpl");
+  EXPECT_TRUE(pathExists(packages.storedDriver));
+  const std::string environment = "System\\CurrentControlSet\\Control\\Session Manager\\Environment";
+  const std::string path = registryText(HKEY_LOCAL_MACHINE, environment, "PATH");
+  EXPECT_EQ(path.substr(path.size() - install.size() - 1), ";" + install) << path;
+  const std::string data = readWholeFile(widen(install + "\\Uninstall\\Data\\Uninstall.DAT"));
+  for (const std::string& section : {
+           "\r\n[MSI]\r\n\"" + install + "\\package.msi\",2\r\n",
+           std::string("\r\n[INF]\r\n"),
+           "\r\n[Firewall]\r\n45879;Scenario " + tag + " port;1;0\r\n",
+           "\\HKLM\\" + appletsKey + "\\Scenario Applet " + tag + "\r\n",
+       })
+    EXPECT_NE(data.find(section), std::string::npos) << section << "\nnot in\n" << data;
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, keyPath, "ProductFonts"),
+            "\"" + title + "\" \"palisade-scenario-" + tag + ".ttf\" ");
+
+  EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_TRUE(selfRemovalDone());
+  EXPECT_EQ(MachineSnapshot::difference(before, pictureOfEverything()), "");
 }
 
 TEST_F(UninstallScenario, TheUninstallerAsksBeforeEachFontWhenTheProductSaysSo) {
