@@ -71,7 +71,24 @@ bool makeFolder(InstallState& state, const String& folder, const String& path) {
   return false;
 }
 
-void installRecord(InstallState& state, const FileRecord& record, const InstallFolders& folders) {
+// Writes the record's data: held data at once, streamed data as the archive
+// decodes it. A damaged archive found on the way stops the run once the
+// partial file is gone.
+bool writeRecord(InstallState& state, ArchiveSession& archive, const FileRecord& record, const String& path,
+                 bool existedBefore, bool& replacedAtRestart) {
+  if (!record.dataStreamed)
+    return writeFileReplacingAtRestart(state, path, record.data.data(), static_cast<int64_t>(record.data.size()),
+                                       record.modificationTime, record.attributes, existedBefore, replacedAtRestart);
+  int code = 0;
+  const bool written = writeStreamedFile(
+      state, path, record.dataSize, [&archive](std::string_view& piece) { return nextRecordData(archive, piece); },
+      record.modificationTime, record.attributes, existedBefore, replacedAtRestart, code);
+  if (code != 0) stopArchive(state, archive, code);
+  return written;
+}
+
+void installRecord(InstallState& state, ArchiveSession& archive, const FileRecord& record,
+                   const InstallFolders& folders) {
   const Destination destination =
       destinationOf(record, folders, [&state](String& text) { expandVariables(state, text); });
   if (destination.corruptCode) corrupt(state, destination.corruptCode);
@@ -108,9 +125,7 @@ void installRecord(InstallState& state, const FileRecord& record, const InstallF
   if (recordsFileForRemoval(record.kind, record.fileFlags)) state.uninstall.removalList.add(path, RemovalKind::File);
 
   bool replacedAtRestart = false;
-  if (!writeFileReplacingAtRestart(state, path, record.data.data(), static_cast<int64_t>(record.data.size()),
-                                   record.modificationTime, record.attributes, decision.existedBefore,
-                                   replacedAtRestart))
+  if (!writeRecord(state, archive, record, path, decision.existedBefore, replacedAtRestart))
     return;  // the writer reported it
 
   if (state.setupFlag(SetupFlag::DetailedLog))
@@ -151,7 +166,7 @@ void installFiles(InstallState& state, ArchiveSession& archive) {
   folders.system = systemDir();
   folders.uninstallData = state.uninstallDataFolder;
   for (int index = 0; index < state.fileCount; ++index)
-    installRecord(state, nextRecord(state, archive, index), folders);
+    installRecord(state, archive, nextRecord(state, archive, index), folders);
   announceFontChange(state);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -33,18 +34,44 @@ struct FileRecord {
   String destination;
   String shortcutWorkingFolder;
   int32_t packageOption = 0;  // present only for kind 11
-  // The file's bytes: a view valid until the reader's next call. Ignored by
-  // the writer, which takes the data separately.
+  // The file's bytes: a view valid until the reader's next call; empty when
+  // the reader streams them (dataStreamed). Ignored by the writer, which
+  // takes the data separately.
   std::string_view data;
-  uint32_t dataChecksum = 0;
+  int64_t dataSize = 0;       // from the header's size list
+  bool dataStreamed = false;  // the data comes from ArchiveReader::nextData
+  uint32_t dataChecksum = 0;  // of held data; streamed data is checked by the reader
 };
 
 // --------------------------------------------------------------- reading
+
+class ByteSource;
+
+// The checksum of the codec over bytes that arrive in pieces of any length:
+// the same value as checksum() over all of them at once.
+class RunningChecksum {
+ public:
+  void add(std::string_view bytes);
+  uint32_t value() const;
+  int64_t length() const { return length_; }
+
+ private:
+  uint32_t sum_ = 0;  // the whole words so far
+  uint8_t carry_[4] = {};
+  int carried_ = 0;   // bytes of a word not yet complete
+  int64_t length_ = 0;
+};
 
 // The archive length must equal the bytes available for it (46).
 int checkArchiveSize(int64_t bytesAvailable, int64_t archiveLength);
 // The checksum of the whole archive must equal the header's (55).
 int checkArchiveChecksum(std::string_view archive, uint32_t expected);
+// The same over an archive read piece by piece from `archive` (all of its
+// bytes), through a buffer of `pieceBytes`. A failed read returns
+// ArchiveReader::kReadFailed with the piece's offset and length in `failedOffset`
+// and `failedLength`.
+int checkArchiveChecksum(ByteSource& archive, uint32_t expected, int64_t pieceBytes, int64_t& failedOffset,
+                         int64_t& failedLength);
 // Bytes available for an archive read in place from the section: the payload
 // length minus the archive offset, or -1 (never a valid length) when the
 // payload length claims more than the `sectionBytes` that are there.
@@ -57,49 +84,109 @@ int64_t fileArchiveBytesAvailable(int64_t fileSize, int64_t sectionEnd, int64_t 
 // Progress position while record `index` of `fileCount` is taken: 28 to 89.
 int archiveProgress(int index, int fileCount);
 
-// Takes the records of a verified archive one by one. Only the blocks that
-// the current record spans are held decoded.
+// Takes the records of a verified archive one by one. Blocks are read from
+// the archive only when the current record needs them, and a block is let go
+// once its last byte is taken.
+//
+// A record's data up to the held limit is handed over whole (`data`, checked
+// against its checksum). Larger data is streamed: nextRecord hands over the
+// fields with `dataStreamed` set, and nextData then gives the data piece by
+// piece as the blocks are decoded; its checksum is checked after the last
+// piece. Data that the caller does not take is read and checked by the next
+// call of nextRecord or close.
 class ArchiveReader {
  public:
+  // A read of the archive source failed (not a corruption code): the
+  // installer stops with its read message.
+  static constexpr int kReadFailed = -1;
+
   // `archive` must stay valid while the reader is used. `fileSizes` is the
   // header's list, by record index.
   ArchiveReader(std::string_view archive, std::vector<int32_t> fileSizes, bool compressedBlocks,
                 bool verifyBlockChecksums);
+  // The archive is all of `archive`'s bytes, read as blocks are needed (in
+  // place when the source holds them in memory). `archive` must outlive the
+  // reader.
+  ArchiveReader(ByteSource& archive, std::vector<int32_t> fileSizes, bool compressedBlocks,
+                bool verifyBlockChecksums);
+  ~ArchiveReader();
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
 
   // Called once before each block is read (the installer shows a status).
   void setBlockHook(std::function<void()> hook) { blockHook_ = std::move(hook); }
+  // Records whose data is larger are streamed (no limit unless set).
+  void setHeldDataLimit(int64_t bytes) { heldLimit_ = bytes; }
 
   // Record `index` (0, 1, 2 ... in turn). Returns 0 and fills `record`, or
   // a corruption code: 60, 61, 62, 63 while reading blocks; 70, 71, 72, 100
-  // for the record itself.
+  // for the record itself; or kReadFailed.
   int nextRecord(int index, FileRecord& record);
+  // The next piece of a streamed record's data (valid until the next call):
+  // returns 0 with the piece, an empty piece once all data is taken and its
+  // checksum matched; or 100 for a checksum that differs, a block code, or
+  // kReadFailed.
+  int nextData(std::string_view& piece);
 
-  // The end checks after the last record: archive bytes left (80), record
-  // bytes left in the queue (83). Returns 0 or the code.
-  int close() const;
+  // The end checks after the last record (after taking what is left of it):
+  // archive bytes left (80), record bytes left in the queue (83). Returns 0
+  // or the code.
+  int close();
+
+  // Where the failed read was (kReadFailed), in the archive.
+  int64_t failedReadOffset() const { return failedOffset_; }
+  int64_t failedReadLength() const { return failedLength_; }
 
   // For tests and the inspector.
   int blocksRead() const { return blocksRead_; }
   size_t blocksHeld() const { return queue_.size(); }
-  int64_t archiveBytesLeft() const { return static_cast<int64_t>(archive_.size()) - cursor_; }
+  int64_t archiveBytesLeft() const { return length_ - cursor_; }
 
  private:
-  int readBlock();
-  void dropTakenBlocks();
-  bool recordAvailable(int32_t& length) const;
-  void take(int64_t n, String& out);
-  int64_t queuedBytes() const;
+  struct Block {
+    String owned;           // decoded bytes, unless the block is read in place
+    std::string_view bytes;
+  };
 
-  std::string_view archive_;
+  int readBlock();
+  int readArchive(int64_t offset, int64_t length, String& buffer, std::string_view& out);
+  int readUntilFailure();
+  void dropTakenBlocks();
+  int64_t unreadInBlock() const;
+  int ensureQueued(int64_t n);
+  void peek(int64_t n, String& out) const;
+  void advance(int64_t n);
+  int skip(int64_t n);
+  int takeWord(uint32_t& value);
+  int finishRecord();
+
+  std::unique_ptr<ByteSource> ownSource_;
+  ByteSource& source_;
+  int64_t length_;
   std::vector<int32_t> fileSizes_;
   bool compressed_;
   bool verifyBlocks_;
+  int64_t heldLimit_ = INT64_MAX;
   std::function<void()> blockHook_;
   int64_t cursor_ = 0;
-  std::deque<String> queue_;
-  int64_t queueReadPosition_ = 0;  // inside queue_.front()
+  // The decoded blocks; blocks before readBlock_ (and readBlock_ itself when
+  // read to its end) are taken and let go at the next call, so that the
+  // views handed out stay valid until then.
+  std::deque<Block> queue_;
+  size_t readBlock_ = 0;
+  int64_t readOffset_ = 0;         // inside queue_[readBlock_]
   int64_t queued_ = 0;             // bytes in the queue not yet taken
-  String record_;                  // the current record, when it spans blocks
+  String header_;                  // the fields of the current record
+  String held_;                    // held data that spans blocks
+  String stored_;                  // a block's stored bytes read from the source
+  // The current record: streamed data left, its running checksum, and the
+  // bytes after its checksum word.
+  bool streaming_ = false;
+  int64_t dataLeft_ = 0;
+  RunningChecksum running_;
+  int64_t trailing_ = 0;
+  int64_t failedOffset_ = -1;
+  int64_t failedLength_ = 0;
   int blocksRead_ = 0;
 };
 

@@ -19,6 +19,14 @@ void pause(const ArchiveStatus& status) {
   if (status.waitStatusPause) status.waitStatusPause();
 }
 
+// The whole archive is checksummed through a buffer of this size in file mode.
+constexpr int64_t kChecksumPiece = int64_t{1} << 20;
+
+[[noreturn]] void failedRead(int64_t length, int64_t position) {
+  fatalStop("Error code 2: failed to read archive data\r\nsize=%d pos=%d", static_cast<int>(length),
+            static_cast<int>(position));
+}
+
 }  // namespace
 
 void openArchive(SetupState& state, File& ownFile, ArchiveSession& session) {
@@ -32,45 +40,64 @@ void openArchive(SetupState& state, File& ownFile, ArchiveSession& session) {
     if (int code = checkArchiveSize(available, state.archiveLength)) corrupt(state, code);
     archive = std::string_view(reinterpret_cast<const char*>(state.payloadImage) + state.archiveOffset,
                                static_cast<size_t>(state.archiveLength));
+    session.archiveBytes = std::make_unique<MemorySource>(archive);
   } else {
     // From the file: everything from the archive's position to the end of
-    // the section must be the archive.
-    FileSource file(ownFile);
+    // the section must be the archive. It is read as the blocks are needed,
+    // never whole.
+    session.file = std::make_unique<FileSource>(ownFile);
     const int64_t position = int64_t{state.payloadRawOffset} + state.archiveOffset;
     const int64_t sectionEnd = int64_t{state.payloadRawOffset} + state.payloadRawSize;
-    if (int code = checkArchiveSize(fileArchiveBytesAvailable(file.size(), sectionEnd, position), state.archiveLength))
+    if (int code = checkArchiveSize(fileArchiveBytesAvailable(session.file->size(), sectionEnd, position),
+                                    state.archiveLength))
       corrupt(state, code);
-    session.fileBuffer.assign(static_cast<size_t>(state.archiveLength), '\0');
-    if (!file.readAt(position, session.fileBuffer.data(), state.archiveLength))
-      fatalStop("Error code 2: failed to read archive data\r\nsize=%d pos=%d", state.archiveLength,
-                static_cast<int>(position));
-    archive = session.fileBuffer;
+    session.filePosition = position;
+    session.archiveBytes = std::make_unique<WindowSource>(*session.file, position, state.archiveLength);
   }
   pause(status);
   show(status, TextCode::StatusVerifyingArchive, 21);
-  if (int code = checkArchiveChecksum(archive, state.archiveChecksum)) corrupt(state, code);
+  int64_t failedOffset = 0;
+  int64_t failedLength = 0;
+  const int checked =
+      checkArchiveChecksum(*session.archiveBytes, state.archiveChecksum, kChecksumPiece, failedOffset, failedLength);
+  // A read that fails says what the whole read of the archive asked for.
+  if (checked == ArchiveReader::kReadFailed) failedRead(state.archiveLength, session.filePosition);
+  if (checked) corrupt(state, checked);
   pause(status);
   show(status, TextCode::ProgressTitle, 26);
-  session.reader.emplace(archive, state.fileSizes, state.setupFlag(SetupFlag::CompressArchive),
+  session.reader.emplace(*session.archiveBytes, state.fileSizes, state.setupFlag(SetupFlag::CompressArchive),
                          state.setupFlag(SetupFlag::VerifyChecksums));
+  session.reader->setHeldDataLimit(kHeldRecordData);
   session.reader->setBlockHook([&session] {
     if (session.status.showStatus) session.status.showStatus(TextCode::StatusReadingArchive);
   });
 }
 
+void stopArchive(SetupState& state, const ArchiveSession& session, int code) {
+  if (code == ArchiveReader::kReadFailed && session.reader)
+    failedRead(session.reader->failedReadLength(), session.filePosition + session.reader->failedReadOffset());
+  corrupt(state, code);
+}
+
 const FileRecord& nextRecord(SetupState& state, ArchiveSession& session, int index) {
   if (!session.reader) PALISADE_INTERNAL_FATAL();
-  if (int code = session.reader->nextRecord(index, session.record)) corrupt(state, code);
+  if (int code = session.reader->nextRecord(index, session.record)) stopArchive(state, session, code);
   if (session.status.setProgress) session.status.setProgress(archiveProgress(index, state.fileCount));
   if (session.status.processMessages) session.status.processMessages();
   return session.record;
 }
 
+int nextRecordData(ArchiveSession& session, std::string_view& piece) {
+  if (!session.reader) PALISADE_INTERNAL_FATAL();
+  return session.reader->nextData(piece);
+}
+
 void closeArchive(SetupState& state, ArchiveSession& session) {
   if (!session.reader) PALISADE_INTERNAL_FATAL();
-  if (int code = session.reader->close()) corrupt(state, code);
+  if (int code = session.reader->close()) stopArchive(state, session, code);
   session.reader.reset();
-  session.fileBuffer = String();
+  session.archiveBytes.reset();
+  session.file.reset();
 }
 
 void walkArchive(SetupState& state, File& ownFile, const ArchiveStatus& status) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "payload/archive.h"
+#include "payload/payload_source.h"
 #include "payload/setup_names.h"
 #include "payload/setup_state.h"
 #include "payload/setup_stream.h"
@@ -33,10 +35,18 @@ struct ArchiveStatus {
   std::function<void()> processMessages;       // lets the windows breathe after each record
 };
 
+// Records with more data than this are written as their blocks are decoded,
+// never held whole.
+constexpr int64_t kHeldRecordData = int64_t{1} << 20;
+
 // The archive of a run, from openArchive to closeArchive.
 struct ArchiveSession {
   ArchiveStatus status;
-  String fileBuffer;  // the archive read from the file (archive source other than 0)
+  // The archive in the own file (archive source other than 0), read block by
+  // block; where it starts in the file.
+  std::unique_ptr<ByteSource> file;
+  std::unique_ptr<ByteSource> archiveBytes;
+  int64_t filePosition = 0;
   std::optional<ArchiveReader> reader;
   FileRecord record;
 };
@@ -48,6 +58,14 @@ void openArchive(SetupState& state, File& ownFile, ArchiveSession& session);
 // Record `index` (0 to file count - 1, in turn), checked; valid until the next
 // call. Damage ends the run with its code.
 const FileRecord& nextRecord(SetupState& state, ArchiveSession& session, int index);
+// The next piece of the current record's data when the reader streams it
+// (FileRecord::dataStreamed); an empty piece once it is all taken and its
+// checksum matched. Returns 0, or the code that stopArchive reports: the
+// caller tidies up first.
+int nextRecordData(ArchiveSession& session, std::string_view& piece);
+// Ends the run for a code of the reader: a failed read of the own file with
+// the read message, any other code with the corruption report.
+[[noreturn]] void stopArchive(SetupState& state, const ArchiveSession& session, int code);
 // The end checks after the last record (80, 83).
 void closeArchive(SetupState& state, ArchiveSession& session);
 

@@ -16,6 +16,14 @@ class ByteSource {
   // Reads exactly `length` bytes at `offset`; false when they are not all
   // there (nothing is promised about `buffer` then).
   virtual bool readAt(int64_t offset, void* buffer, int64_t length) = 0;
+  // The bytes [offset, offset + length) in place, when the source holds them
+  // in memory; null otherwise (and for a range outside the source), so that
+  // the caller reads them with readAt.
+  virtual const char* viewAt(int64_t offset, int64_t length) {
+    (void)offset;
+    (void)length;
+    return nullptr;
+  }
 };
 
 // A source over bytes in memory (not owned).
@@ -24,6 +32,7 @@ class MemorySource : public ByteSource {
   explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
   int64_t size() override { return static_cast<int64_t>(bytes_.size()); }
   bool readAt(int64_t offset, void* buffer, int64_t length) override;
+  const char* viewAt(int64_t offset, int64_t length) override;
 
  private:
   std::string_view bytes_;
@@ -37,6 +46,7 @@ class WindowSource : public ByteSource {
       : base_(base), offset_(offset), length_(length) {}
   int64_t size() override { return length_; }
   bool readAt(int64_t offset, void* buffer, int64_t length) override;
+  const char* viewAt(int64_t offset, int64_t length) override;
 
  private:
   ByteSource& base_;

@@ -2,6 +2,7 @@
 // and a replacement at the next restart for a target that stays locked.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "lib/folders.h"
 #include "lib/path.h"
 #include "lib/system_error.h"
+#include "payload/archive.h"
 #include "payload/corrupt.h"
 #include "payload/language_table.h"
 #include "reboot/pending.h"
@@ -92,6 +94,29 @@ void applyTimeAndAttributes(const String& path, const DateTime& time, int32_t at
   }
 }
 
+// Hands `temporary` (a complete file in the target's folder) to the
+// replacement at the next restart. Adds the outcome to `report`; true when
+// registered, else the temporary file is deleted.
+bool registerReplacement(InstallState& state, const String& path, const String& temporary, String& report) {
+  if (moveFile(shortPathName(temporary), MoveFlag::AtRestart, path)) {
+    state.setupFlags |= maskOf(SetupFlag::RestartRequired);
+    report += format(
+        "\"%s\" was successfully registered for replacement.\r\nTemporary file is \"%s\"\r\nReboot will be required.\r\n\r\n",
+        path.c_str(), temporary.c_str());
+    return true;
+  }
+  DWORD error = GetLastError();
+  report += format("Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n", path.c_str(),
+                   temporary.c_str(), systemErrorText(error).c_str());
+  deleteFileNow(temporary, 0);
+  return false;
+}
+
+void reportNoTemporaryFile(const String& path, DWORD error, String& report) {
+  report += format("Failed to register '%s' for replacement because no temporary file could be created.\r\n%s\r\n\r\n",
+                   path.c_str(), systemErrorText(error).c_str());
+}
+
 // The bytes go to a new file in the target's folder that replaces the target
 // at the next restart. Adds the outcome to `report`; true when registered.
 bool replaceAtRestart(InstallState& state, const String& path, const void* data, int64_t size, String& report) {
@@ -102,22 +127,92 @@ bool replaceAtRestart(InstallState& state, const String& path, const void* data,
     temporary.clear();
   }
   if (temporary.empty()) {
-    report += format("Failed to register '%s' for replacement because no temporary file could be created.\r\n%s\r\n\r\n",
-                     path.c_str(), systemErrorText(error).c_str());
+    reportNoTemporaryFile(path, error, report);
     return false;
   }
-  if (moveFile(shortPathName(temporary), MoveFlag::AtRestart, path)) {
-    state.setupFlags |= maskOf(SetupFlag::RestartRequired);
-    report += format(
-        "\"%s\" was successfully registered for replacement.\r\nTemporary file is \"%s\"\r\nReboot will be required.\r\n\r\n",
-        path.c_str(), temporary.c_str());
-    return true;
+  return registerReplacement(state, path, temporary, report);
+}
+
+// The start of the report of a file that could not be written. False when
+// the path's drive is missing (said in the report): nothing more is tried.
+bool beginFailureReport(InstallState& state, const String& path, DWORD error, String& report) {
+  report = "\r\n" + languageString(state, TextCode::WriteFailurePrefix) + " " + path + "\r\n";
+  char drive = driveOf(path);
+  if (drive != 0 && !driveExists(drive)) {
+    report += format("Drive %c: is not present.\r\n", drive);
+    return false;
   }
-  error = GetLastError();
-  report += format("Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n", path.c_str(),
-                   temporary.c_str(), systemErrorText(error).c_str());
-  deleteFileNow(temporary, 0);
-  return false;
+  String reason = systemErrorText(error);
+  if (!reason.empty()) report += reason + "\r\n\r\n";
+  return true;
+}
+
+// ---- streamed files
+
+constexpr int64_t kReadBackPiece = 64 * 1024;
+
+enum class Staging { Written, WriteFailed, SourceFailed };
+
+// Takes every piece of `pieces`, writing them to `staged` (a new file; none
+// when empty). After a failed write the pieces are still taken, since the
+// source checks them as they come. The time goes on before the file is
+// closed; the rename into place keeps it.
+Staging stagePieces(const String& staged, const PieceSource& pieces, const PieceWriter& writePiece,
+                    const DateTime& time, RunningChecksum& sum, DWORD& error, int& sourceCode) {
+  File file;
+  bool writing = false;
+  if (!staged.empty()) {
+    SetLastError(0);
+    writing = file.open(staged, OpenFlag::CreateOrTruncate | OpenFlag::NoRead | OpenFlag::NoSharingRetry,
+                        FILE_ATTRIBUTE_NORMAL) == 0;
+    if (!writing) error = GetLastError();
+  }
+  for (;;) {
+    std::string_view piece;
+    sourceCode = pieces(piece);
+    if (sourceCode != 0) return Staging::SourceFailed;
+    if (piece.empty()) break;
+    if (!writing) continue;
+    sum.add(piece);
+    SetLastError(0);
+    const bool written = writePiece ? writePiece(file, piece)
+                                    : file.write(piece.data(), static_cast<int64_t>(piece.size()));
+    if (!written) {
+      error = GetLastError();
+      writing = false;
+      file.close();
+    }
+  }
+  if (!writing) {
+    if (error == 0) error = ERROR_WRITE_FAULT;  // a short write leaves no system error
+    return Staging::WriteFailed;
+  }
+  FileTime written = 0;
+  if (dateTimeToFileTime(time, written)) setFileTimes(file, nullptr, nullptr, &written);
+  file.close();
+  return Staging::Written;
+}
+
+// The file holds `size` bytes whose checksum is `expected`.
+bool sameChecksum(const String& path, int64_t size, uint32_t expected) {
+  File file;
+  if (file.open(path, OpenFlag::MustExist | OpenFlag::NoWrite | OpenFlag::ShareRead) != 0) return false;
+  if (file.size() != size) return false;
+  std::vector<char> piece(static_cast<size_t>(kReadBackPiece));
+  RunningChecksum sum;
+  for (int64_t offset = 0; offset < size; offset += kReadBackPiece) {
+    const int64_t length = std::min(size - offset, kReadBackPiece);
+    if (!file.read(piece.data(), length)) return false;
+    sum.add(std::string_view(piece.data(), static_cast<size_t>(length)));
+  }
+  return sum.value() == expected;
+}
+
+// Replaces `target` (when it exists) by `source` in one step.
+bool replaceWith(const String& source, const String& target) {
+  const std::u16string from = toWidePath(source);
+  const std::u16string to = toWidePath(target);
+  return MoveFileExW(wideChars(from), wideChars(to), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 }  // namespace
@@ -150,21 +245,97 @@ bool writeFileReplacingAtRestart(InstallState& state, const String& path, const 
     return false;
   }
 
-  String report = "\r\n" + fileNotWritten + " " + path + "\r\n";
-  char drive = driveOf(path);
-  if (drive != 0 && !driveExists(drive)) {
-    report += format("Drive %c: is not present.\r\n", drive);
+  String report;
+  if (!beginFailureReport(state, path, error, report)) {
     state.failureSummary += report;
     SetLastError(error);
     return false;
   }
-  String reason = systemErrorText(error);
-  if (!reason.empty()) report += reason + "\r\n\r\n";
   bool restartAllowed = allowRestart || state.setupFlag(SetupFlag::ReplaceAtRestart);
   if (restartAllowed && error != ERROR_INVALID_NAME && replaceAtRestart(state, path, data, size, report)) {
     replacedAtRestart = true;
     state.stageLog.append(report);
     return false;
+  }
+  state.failureSummary += report;
+  SetLastError(error);
+  return false;
+}
+
+}  // namespace palisade
+
+namespace palisade {
+
+bool writeStreamedFile(InstallState& state, const String& path, int64_t size, const PieceSource& pieces,
+                       const DateTime& time, int32_t attributes, bool allowRestart, bool& replacedAtRestart,
+                       int& sourceCode, const PieceWriter& writePiece) {
+  replacedAtRestart = false;
+  sourceCode = 0;
+  if (size < 0) corrupt(state, Corrupt::NegativeWriteLength);
+  const bool restartAllowed = allowRestart || state.setupFlag(SetupFlag::ReplaceAtRestart);
+
+  // The new file is made beside the target, so that the rename stays on one
+  // volume; a missing folder is made once, as the first failed attempt of a
+  // plain write would.
+  const String folder = folderOf(path);
+  String staged = makeTempFileName(folder, String(), TempNameFlag::NoFallback);
+  DWORD error = GetLastError();
+  if (staged.empty() && !folder.empty() && !folderExists(folder) && createFolder(folder)) {
+    staged = makeTempFileName(folder, String(), TempNameFlag::NoFallback);
+    error = GetLastError();
+  }
+  RunningChecksum sum;
+  const Staging staging = stagePieces(staged, pieces, writePiece, time, sum, error, sourceCode);
+  if (staging != Staging::Written && !staged.empty()) deleteFileNow(staged, 0);
+  if (staging == Staging::SourceFailed) return false;
+  if (staging == Staging::WriteFailed) {
+    // The target is untouched. A replacement at restart would need the very
+    // file that could not be made.
+    String report;
+    if (beginFailureReport(state, path, error, report) && restartAllowed && error != ERROR_INVALID_NAME)
+      reportNoTemporaryFile(path, error, report);
+    state.failureSummary += report;
+    SetLastError(error);
+    return false;
+  }
+
+  // A mismatch cannot be written again (the pieces are gone): the target
+  // keeps what it had.
+  if (state.setupFlag(SetupFlag::VerifyWrittenFiles) && !sameChecksum(staged, size, sum.value())) {
+    deleteFileNow(staged, 0);
+    SetLastError(0);
+    state.failureSummary += format("%s %s\r\n%s\r\n\r\n", languageString(state, TextCode::WriteFailurePrefix).c_str(),
+                                   path.c_str(), systemErrorText(GetLastError()).c_str());
+    return false;
+  }
+
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    if (replaceWith(staged, path)) {
+      applyTimeAndAttributes(path, DateTime(), attributes);
+      return true;
+    }
+    error = GetLastError();
+    if (attempt == kAttempts) break;
+    if (attempt == 1) prepareRetry(state, path);
+    Sleep(kAttemptWaitMs);
+  }
+
+  String report;
+  if (!beginFailureReport(state, path, error, report)) {
+    deleteFileNow(staged, 0);
+    state.failureSummary += report;
+    SetLastError(error);
+    return false;
+  }
+  if (restartAllowed && error != ERROR_INVALID_NAME) {
+    // The new file is already beside the target: it is the replacement.
+    if (registerReplacement(state, path, staged, report)) {
+      replacedAtRestart = true;
+      state.stageLog.append(report);
+      return false;
+    }
+  } else {
+    deleteFileNow(staged, 0);
   }
   state.failureSummary += report;
   SetLastError(error);

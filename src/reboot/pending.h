@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -34,6 +36,8 @@ constexpr uint32_t NoFallback = 1;  // never fall back to the system's temporary
 }
 
 #ifdef _WIN32
+class File;
+
 // Writes `size` bytes to `path` with three attempts (verified with
 // SetupFlag::VerifyWrittenFiles). When the target stays locked and
 // `allowRestart` or SetupFlag::ReplaceAtRestart is set, the bytes go to a
@@ -45,6 +49,28 @@ constexpr uint32_t NoFallback = 1;  // never fall back to the system's temporary
 bool writeFileReplacingAtRestart(InstallState& state, const String& path, const void* data, int64_t size,
                                  const DateTime& time, int32_t attributes, bool allowRestart,
                                  bool& replacedAtRestart);
+
+// The bytes of a file that arrive in pieces (a record's data as the archive
+// decodes it): each call gives the next piece, an empty one at the end, and
+// returns 0, or a code of the source that ends the write.
+using PieceSource = std::function<int(std::string_view& piece)>;
+// Writes one piece to the file being made; true on success.
+using PieceWriter = std::function<bool(File& file, std::string_view piece)>;
+
+// Writes a file of `size` bytes taken from `pieces`, never holding it whole.
+// The pieces go to a new file beside the target, which then replaces the
+// target (three attempts; the first failure clears the attributes with
+// SetupFlag::ClearAttributesOnFailure). So a failure on the way, such as a
+// full disk, leaves the target as it was and no partial file behind. With
+// SetupFlag::VerifyWrittenFiles the new file is read back and its checksum
+// compared first. A target that stays locked is replaced by the new file at
+// the next restart (as writeFileReplacingAtRestart). A nonzero code of the
+// source ends the write at once (`sourceCode`, nothing left behind): the
+// caller stops the run. `writePiece` replaces the plain write (a seam for
+// tests).
+bool writeStreamedFile(InstallState& state, const String& path, int64_t size, const PieceSource& pieces,
+                       const DateTime& time, int32_t attributes, bool allowRestart, bool& replacedAtRestart,
+                       int& sourceCode, const PieceWriter& writePiece = {});
 
 // Drops from the system's pending rename list the operations on files in
 // `handled` (full paths, ASCII letters lower-cased); logs into `log` when given.

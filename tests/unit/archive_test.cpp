@@ -2,11 +2,14 @@
 // every code of the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 
 #include "payload/archive.h"
 #include "payload/codec.h"
 #include "payload/corrupt.h"
+#include "payload/payload_source.h"
 #include "payload_fixture.h"
 
 namespace palisade {
@@ -56,17 +59,58 @@ ArchiveImage writeFiles(const std::vector<SampleFile>& files, ArchiveWriterOptio
 
 // Reads every record; returns the first code (0 when the archive and its end
 // checks are sound). `seen` receives copies of the records read.
-int readAll(std::string_view archive, const std::vector<int32_t>& sizes, bool compressed, bool verify,
-            std::vector<SampleFile>* seen = nullptr, int* blockHooks = nullptr) {
+// How a reader is driven: records with more data than `heldLimit` are
+// streamed, and their data is taken piece by piece, or left to the reader.
+struct Drive {
+  int64_t heldLimit = INT64_MAX;
+  bool takeStreamed = true;
+};
+
+int readAll(ByteSource& archive, const std::vector<int32_t>& sizes, bool compressed, bool verify,
+            std::vector<SampleFile>* seen = nullptr, int* blockHooks = nullptr, Drive drive = {}) {
   ArchiveReader reader(archive, sizes, compressed, verify);
+  reader.setHeldDataLimit(drive.heldLimit);
   if (blockHooks) reader.setBlockHook([blockHooks] { ++*blockHooks; });
   for (int i = 0; i < int(sizes.size()); ++i) {
     FileRecord record;
     if (int code = reader.nextRecord(i, record)) return code;
-    if (seen) seen->push_back({record, String(record.data)});
+    String data(record.data);
+    if (record.dataStreamed && drive.takeStreamed) {
+      for (std::string_view piece;;) {
+        if (int code = reader.nextData(piece)) return code;
+        if (piece.empty()) break;
+        data += piece;
+      }
+    }
+    if (seen) seen->push_back({record, data});
   }
   return reader.close();
 }
+
+int readAll(std::string_view archive, const std::vector<int32_t>& sizes, bool compressed, bool verify,
+            std::vector<SampleFile>* seen = nullptr, int* blockHooks = nullptr, Drive drive = {}) {
+  MemorySource source(archive);
+  return readAll(source, sizes, compressed, verify, seen, blockHooks, drive);
+}
+
+// An archive in a file: no bytes in place, every read counted.
+class FileLikeSource : public ByteSource {
+ public:
+  explicit FileLikeSource(std::string_view bytes) : inner_(bytes) {}
+  int64_t size() override { return inner_.size(); }
+  bool readAt(int64_t offset, void* buffer, int64_t length) override {
+    ++reads;
+    bytesRead += length;
+    largestRead = std::max(largestRead, length);
+    return inner_.readAt(offset, buffer, length);
+  }
+  int reads = 0;
+  int64_t bytesRead = 0;
+  int64_t largestRead = 0;
+
+ private:
+  MemorySource inner_;
+};
 
 void expectSameFiles(const std::vector<SampleFile>& actual, const std::vector<SampleFile>& expected) {
   ASSERT_EQ(actual.size(), expected.size());
@@ -86,7 +130,10 @@ void expectSameFiles(const std::vector<SampleFile>& actual, const std::vector<Sa
     EXPECT_EQ(a.shortcutWorkingFolder, e.shortcutWorkingFolder);
     EXPECT_EQ(a.packageOption, e.packageOption);
     EXPECT_TRUE(actual[i].data == expected[i].data);
-    EXPECT_EQ(a.dataChecksum, checksum(expected[i].data));
+    // Streamed data is checked by the reader after its last piece.
+    if (!a.dataStreamed) {
+      EXPECT_EQ(a.dataChecksum, checksum(expected[i].data));
+    }
   }
 }
 
@@ -113,7 +160,131 @@ TEST(Archive, EveryBlockLayoutGivesTheSameRecords) {
     ASSERT_EQ(readAll(image.bytes, image.fileSizes, layout.compressed, true, &seen, &hooks), 0);
     expectSameFiles(seen, files);
     EXPECT_EQ(hooks, image.blockCount);  // one status per block read
+    // The same records when data above 100 bytes is streamed, from memory
+    // and from a file (read block by block, each block once).
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(fromFile ? "streamed from a file" : "streamed in place");
+      MemorySource inMemory(image.bytes);
+      FileLikeSource file(image.bytes);
+      ByteSource& source = fromFile ? static_cast<ByteSource&>(file) : inMemory;
+      seen.clear();
+      hooks = 0;
+      ASSERT_EQ(readAll(source, image.fileSizes, layout.compressed, true, &seen, &hooks, {100, true}), 0);
+      expectSameFiles(seen, files);
+      EXPECT_EQ(hooks, image.blockCount);
+      if (fromFile) {
+        EXPECT_EQ(file.bytesRead, int64_t(image.bytes.size()));
+        EXPECT_EQ(file.reads, 2 * image.blockCount);  // the header, then the stored bytes
+      }
+    }
   }
+}
+
+TEST(Archive, RunningChecksumEqualsTheWholeChecksum) {
+  // Words count from the first byte of the whole range, however it is cut.
+  const String bytes = patternBytes(61, 9);
+  for (size_t length : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(7), size_t(61)}) {
+    const String whole = bytes.substr(0, length);
+    for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(8), size_t(64)}) {
+      RunningChecksum sum;
+      for (size_t at = 0; at < length; at += piece) sum.add(std::string_view(whole).substr(at, piece));
+      EXPECT_EQ(sum.value(), checksum(whole)) << "length " << length << ", pieces of " << piece;
+      EXPECT_EQ(sum.length(), int64_t(length));
+    }
+  }
+  // Bytes above 0x7F in the tail count as negative values.
+  RunningChecksum high;
+  high.add("\x80\xFF");
+  EXPECT_EQ(high.value(), checksum(String("\x80\xFF")));
+}
+
+TEST(Archive, StreamedDataComesBlockByBlockWithoutACopy) {
+  // A 20,000-byte file in 1,000-byte stored blocks: the pieces are views into
+  // the archive itself, each at most one block, and at most one block is
+  // held while the data is taken.
+  const String data = patternBytes(20000, 11);
+  ArchiveWriter writer({false, 1, 1000});
+  String error;
+  ASSERT_TRUE(writer.add(fieldsNamed("large.bin"), data, error)) << error;
+  ArchiveImage image;
+  ASSERT_TRUE(writer.finish(image, error)) << error;
+  ArchiveReader reader(image.bytes, image.fileSizes, false, true);
+  reader.setHeldDataLimit(4096);
+  FileRecord record;
+  ASSERT_EQ(reader.nextRecord(0, record), 0);
+  ASSERT_TRUE(record.dataStreamed);
+  EXPECT_EQ(record.dataSize, 20000);
+  EXPECT_TRUE(record.data.empty());
+  EXPECT_EQ(record.name, "large.bin");
+  String taken;
+  int pieces = 0;
+  const char* begin = image.bytes.data();
+  const char* end = begin + image.bytes.size();
+  for (std::string_view piece;;) {
+    ASSERT_EQ(reader.nextData(piece), 0);
+    if (piece.empty()) break;
+    ++pieces;
+    EXPECT_LE(piece.size(), 1000u);
+    EXPECT_TRUE(piece.data() >= begin && piece.data() + piece.size() <= end) << "a copy was handed out";
+    EXPECT_LE(reader.blocksHeld(), 1u);
+    taken += piece;
+  }
+  EXPECT_GE(pieces, 20);
+  EXPECT_TRUE(taken == data);
+  EXPECT_EQ(reader.close(), 0);
+}
+
+TEST(Archive, StreamedDataWithAWrongChecksumFailsAtItsEnd) {
+  // The damage is in the data's last block: every piece before it is handed
+  // out, then the check after the last piece fails. Left untaken, the same
+  // data fails when the next record (or the end check) takes it.
+  const String data = patternBytes(5000, 12);
+  String record = encodeRecord(fieldsNamed("large.bin"), data);
+  record[record.size() - 6] ^= 1;  // the data's second-to-last byte
+  String stream;
+  appendWord(stream, uint32_t(record.size()));
+  stream += record;
+  String archive;
+  for (size_t at = 0; at < stream.size(); at += 700) archive += encodeBlock(stream.substr(at, 700), true, 5);
+
+  ArchiveReader reader(archive, {5000}, true, true);
+  reader.setHeldDataLimit(0);
+  FileRecord read;
+  ASSERT_EQ(reader.nextRecord(0, read), 0);
+  int64_t taken = 0;
+  int code = 0;
+  for (std::string_view piece; (code = reader.nextData(piece)) == 0 && !piece.empty();) taken += int64_t(piece.size());
+  EXPECT_EQ(code, Corrupt::FileChecksum);
+  EXPECT_EQ(taken, 5000);
+
+  ArchiveReader untaken(archive, {5000}, true, true);
+  untaken.setHeldDataLimit(0);
+  ASSERT_EQ(untaken.nextRecord(0, read), 0);
+  EXPECT_EQ(untaken.close(), Corrupt::FileChecksum);
+}
+
+TEST(Archive, ReadFailuresSayWhere) {
+  ArchiveImage image = writeFiles(sampleFiles(), {true, 6, 700});
+  ASSERT_GT(image.blockCount, 3);
+  const int64_t second = 8 + int64_t(field(image.bytes, 0));  // where the second block starts
+  FailingSource file(image.bytes, second + 8, second + 9);   // inside its stored bytes
+  int64_t failedOffset = -1, failedLength = -1;
+  EXPECT_EQ(checkArchiveChecksum(file, image.checksum, 512, failedOffset, failedLength), ArchiveReader::kReadFailed);
+  EXPECT_EQ(failedOffset, (second + 8) / 512 * 512);
+  EXPECT_EQ(failedLength, 512);
+  FileLikeSource whole(image.bytes);
+  EXPECT_EQ(checkArchiveChecksum(whole, image.checksum, 512, failedOffset, failedLength), 0);
+  EXPECT_EQ(checkArchiveChecksum(whole, image.checksum + 1, 512, failedOffset, failedLength), Corrupt::ArchiveChecksum);
+
+  ArchiveReader reader(file, image.fileSizes, true, true);
+  int code = 0;
+  for (int i = 0; i < int(image.fileSizes.size()) && code == 0; ++i) {
+    FileRecord record;
+    code = reader.nextRecord(i, record);
+  }
+  EXPECT_EQ(code, ArchiveReader::kReadFailed);
+  EXPECT_EQ(reader.failedReadOffset(), second + 8);
+  EXPECT_EQ(reader.failedReadLength(), int64_t(field(image.bytes, second)));
 }
 
 TEST(Archive, RecordFieldsDependOnKindAndFlags) {
@@ -275,6 +446,13 @@ TEST(Archive, ReaderCodes) {
     String archive = assemble(blocks.streams, c.compressed);
     c.damageArchive(archive);
     EXPECT_EQ(readAll(archive, blocks.sizes, c.compressed, c.verify), c.code) << c.name;
+    // Streaming the data, taken or left to the reader, and reading the
+    // blocks from a file change no code.
+    for (Drive drive : {Drive{0, true}, Drive{0, false}}) {
+      FileLikeSource file(archive);
+      EXPECT_EQ(readAll(file, blocks.sizes, c.compressed, c.verify, nullptr, nullptr, drive), c.code)
+          << c.name << (drive.takeStreamed ? ", streamed" : ", streamed and left");
+    }
   }
 }
 
