@@ -3,12 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "payload/archive.h"
 #include "payload/codec.h"
 #include "payload/corrupt.h"
+#include "payload/payload_source.h"
 #include "fuzz_input.h"
 
 using namespace palisade;
@@ -36,9 +38,23 @@ bool blocksFitTheFuzzer(std::string_view archive) {
   return true;
 }
 
-void readArchive(std::string_view archive, const std::vector<int32_t>& sizes, bool compressed, bool verify) {
-  if (compressed && !blocksFitTheFuzzer(archive)) return;
+// An archive in a file: nothing in place, every read through readAt.
+class FileLikeSource : public ByteSource {
+ public:
+  explicit FileLikeSource(std::string_view bytes) : inner_(bytes) {}
+  int64_t size() override { return inner_.size(); }
+  bool readAt(int64_t offset, void* buffer, int64_t length) override { return inner_.readAt(offset, buffer, length); }
+
+ private:
+  MemorySource inner_;
+};
+
+// Reads every record; records with more data than `heldLimit` are streamed,
+// their data taken piece by piece when `take`. Returns the first code.
+int readArchive(ByteSource& archive, const std::vector<int32_t>& sizes, bool compressed, bool verify,
+                int64_t heldLimit, bool take) {
   ArchiveReader reader(archive, sizes, compressed, verify);
+  reader.setHeldDataLimit(heldLimit);
   for (int i = 0; i < int(sizes.size()); ++i) {
     FileRecord record;
     int code = reader.nextRecord(i, record);
@@ -47,14 +63,47 @@ void readArchive(std::string_view archive, const std::vector<int32_t>& sizes, bo
             code == Corrupt::BlockChecksum || code == Corrupt::BlockTooLong ||
             code == Corrupt::RecordName || code == Corrupt::RecordNegativeSize ||
             code == Corrupt::RecordSizeTooLarge || code == Corrupt::FileChecksum);
-      return;
+      return code;
     }
     check(!record.name.empty());
-    check(int64_t(record.data.size()) == sizes[size_t(i)]);
-    check(checksum(record.data.data(), int64_t(record.data.size())) == record.dataChecksum);
+    check(record.dataSize == sizes[size_t(i)]);
+    if (!record.dataStreamed) {
+      check(int64_t(record.data.size()) == sizes[size_t(i)]);
+      check(checksum(record.data.data(), int64_t(record.data.size())) == record.dataChecksum);
+      continue;
+    }
+    check(record.dataSize > heldLimit && record.data.empty());
+    if (!take) continue;
+    RunningChecksum taken;
+    for (std::string_view piece;;) {
+      code = reader.nextData(piece);
+      if (code != 0) {
+        check(code == Corrupt::BlockDecompress || code == Corrupt::BlockLength ||
+              code == Corrupt::BlockChecksum || code == Corrupt::BlockTooLong || code == Corrupt::FileChecksum);
+        return code;
+      }
+      if (piece.empty()) break;
+      taken.add(piece);
+    }
+    check(taken.length() == record.dataSize);
   }
   int code = reader.close();
-  check(code == 0 || code == Corrupt::ArchiveBytesLeft || code == Corrupt::QueueBytesLeft);
+  check(code == 0 || code == Corrupt::ArchiveBytesLeft || code == Corrupt::QueueBytesLeft ||
+        code == Corrupt::BlockDecompress || code == Corrupt::BlockLength || code == Corrupt::BlockChecksum ||
+        code == Corrupt::BlockTooLong || code == Corrupt::FileChecksum);
+  return code;
+}
+
+// Held whole, streamed and taken, streamed and left to the reader, in place
+// or from a file: the same code every way.
+void readArchive(std::string_view archive, const std::vector<int32_t>& sizes, bool compressed, bool verify,
+                 int64_t heldLimit) {
+  if (compressed && !blocksFitTheFuzzer(archive)) return;
+  MemorySource inPlace(archive);
+  FileLikeSource file(archive);
+  const int whole = readArchive(inPlace, sizes, compressed, verify, INT64_MAX, true);
+  check(readArchive(file, sizes, compressed, verify, heldLimit, true) == whole);
+  check(readArchive(inPlace, sizes, compressed, verify, heldLimit, false) == whole);
 }
 
 }  // namespace
@@ -74,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sizes.push_back(v == 0xFFFF ? -1 : v == 0xFFFE ? 0x40000001 : int32_t(v % 4096));
   }
   std::string_view rest(reinterpret_cast<const char*>(data) + at, size - at);
-  readArchive(rest, sizes, compressed, verify);
+  // Data above a limit of 0 to 3,000 bytes is streamed.
+  readArchive(rest, sizes, compressed, verify, int64_t(data[0] >> 2) * 1000 / 21);
 
   // The same bytes cut into files: what the writer makes, the reader takes
   // back unchanged.

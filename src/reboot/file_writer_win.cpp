@@ -13,7 +13,6 @@
 #include "lib/folders.h"
 #include "lib/path.h"
 #include "lib/system_error.h"
-#include "payload/archive.h"
 #include "payload/corrupt.h"
 #include "payload/language_table.h"
 #include "reboot/pending.h"
@@ -151,6 +150,20 @@ bool beginFailureReport(InstallState& state, const String& path, DWORD error, St
 
 constexpr int64_t kReadBackPiece = 64 * 1024;
 
+// What the read-back compares when the bytes are gone: a 64-bit FNV-1a hash
+// of everything written, which unlike an additive sum does not let two
+// changes cancel out.
+class WrittenHash {
+ public:
+  void add(std::string_view bytes) {
+    for (char c : bytes) hash_ = (hash_ ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
+  }
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
 enum class Staging { Written, WriteFailed, SourceFailed };
 
 // Takes every piece of `pieces`, writing them to `staged` (a new file; none
@@ -158,7 +171,7 @@ enum class Staging { Written, WriteFailed, SourceFailed };
 // source checks them as they come. The time goes on before the file is
 // closed; the rename into place keeps it.
 Staging stagePieces(const String& staged, const PieceSource& pieces, const PieceWriter& writePiece,
-                    const DateTime& time, RunningChecksum& sum, DWORD& error, int& sourceCode) {
+                    const DateTime& time, WrittenHash* hash, DWORD& error, int& sourceCode) {
   File file;
   bool writing = false;
   if (!staged.empty()) {
@@ -173,7 +186,7 @@ Staging stagePieces(const String& staged, const PieceSource& pieces, const Piece
     if (sourceCode != 0) return Staging::SourceFailed;
     if (piece.empty()) break;
     if (!writing) continue;
-    sum.add(piece);
+    if (hash) hash->add(piece);
     SetLastError(0);
     const bool written = writePiece ? writePiece(file, piece)
                                     : file.write(piece.data(), static_cast<int64_t>(piece.size()));
@@ -193,23 +206,30 @@ Staging stagePieces(const String& staged, const PieceSource& pieces, const Piece
   return Staging::Written;
 }
 
-// The file holds `size` bytes whose checksum is `expected`.
-bool sameChecksum(const String& path, int64_t size, uint32_t expected) {
+// The file holds `size` bytes whose hash is `expected`.
+bool sameContent(const String& path, int64_t size, uint64_t expected) {
   File file;
   if (file.open(path, OpenFlag::MustExist | OpenFlag::NoWrite | OpenFlag::ShareRead) != 0) return false;
   if (file.size() != size) return false;
   std::vector<char> piece(static_cast<size_t>(kReadBackPiece));
-  RunningChecksum sum;
+  WrittenHash hash;
   for (int64_t offset = 0; offset < size; offset += kReadBackPiece) {
     const int64_t length = std::min(size - offset, kReadBackPiece);
     if (!file.read(piece.data(), length)) return false;
-    sum.add(std::string_view(piece.data(), static_cast<size_t>(length)));
+    hash.add(std::string_view(piece.data(), static_cast<size_t>(length)));
   }
-  return sum.value() == expected;
+  return hash.value() == expected;
 }
 
-// Replaces `target` (when it exists) by `source` in one step.
+// Replaces `target` (when it exists) by `source` in one step. A read-only
+// target is refused as Windows refuses it (Wine would replace it), so that
+// only SetupFlag::ClearAttributesOnFailure lets it go, as with a plain write.
 bool replaceWith(const String& source, const String& target) {
+  const uint32_t attributes = fileAttributes(target);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   const std::u16string from = toWidePath(source);
   const std::u16string to = toWidePath(target);
   return MoveFileExW(wideChars(from), wideChars(to), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -284,8 +304,9 @@ bool writeStreamedFile(InstallState& state, const String& path, int64_t size, co
     staged = makeTempFileName(folder, String(), TempNameFlag::NoFallback);
     error = GetLastError();
   }
-  RunningChecksum sum;
-  const Staging staging = stagePieces(staged, pieces, writePiece, time, sum, error, sourceCode);
+  const bool verify = state.setupFlag(SetupFlag::VerifyWrittenFiles);
+  WrittenHash hash;
+  const Staging staging = stagePieces(staged, pieces, writePiece, time, verify ? &hash : nullptr, error, sourceCode);
   if (staging != Staging::Written && !staged.empty()) deleteFileNow(staged, 0);
   if (staging == Staging::SourceFailed) return false;
   if (staging == Staging::WriteFailed) {
@@ -301,7 +322,7 @@ bool writeStreamedFile(InstallState& state, const String& path, int64_t size, co
 
   // A mismatch cannot be written again (the pieces are gone): the target
   // keeps what it had.
-  if (state.setupFlag(SetupFlag::VerifyWrittenFiles) && !sameChecksum(staged, size, sum.value())) {
+  if (verify && !sameContent(staged, size, hash.value())) {
     deleteFileNow(staged, 0);
     SetLastError(0);
     state.failureSummary += format("%s %s\r\n%s\r\n\r\n", languageString(state, TextCode::WriteFailurePrefix).c_str(),

@@ -62,8 +62,9 @@ using PieceWriter = std::function<bool(File& file, std::string_view piece)>;
 // target (three attempts; the first failure clears the attributes with
 // SetupFlag::ClearAttributesOnFailure). So a failure on the way, such as a
 // full disk, leaves the target as it was and no partial file behind. With
-// SetupFlag::VerifyWrittenFiles the new file is read back and its checksum
-// compared first. A target that stays locked is replaced by the new file at
+// SetupFlag::VerifyWrittenFiles the new file is read back and compared (by a
+// hash of what was written: the bytes themselves are gone) before it
+// replaces anything; a mismatch cannot be written again and fails at once. A target that stays locked is replaced by the new file at
 // the next restart (as writeFileReplacingAtRestart). A nonzero code of the
 // source ends the write at once (`sourceCode`, nothing left behind): the
 // caller stops the run. `writePiece` replaces the plain write (a seam for

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "payload/archive.h"
 #include "payload/codec.h"
@@ -26,9 +27,14 @@ struct RunOptions {
   bool fromFile = false;    // archive source other than 0
 };
 
+// How the archive is taken: whole, as tools read it; or as the installer
+// reads it, block by block from the file with every record's data streamed.
+enum class Reading { Whole, Streamed };
+
 // The runtime's order: payload, uninstaller image, archive check, records,
 // end checks. Returns the first code, or 0 with the records' names.
-int readInstaller(ByteSource& file, const RunOptions& options, std::vector<String>* names = nullptr) {
+int readInstaller(ByteSource& file, const RunOptions& options, std::vector<String>* names = nullptr,
+                  Reading reading = Reading::Whole) {
   OpenedPayload payload;
   PayloadOpenResult opened = openPayload(file, payload);
   if (opened.outcome == PayloadOpen::NotPresent) return kNotPresent;
@@ -40,13 +46,31 @@ int readInstaller(ByteSource& file, const RunOptions& options, std::vector<Strin
           uninstaller))
     return code;
   String archive;
-  if (int code = readArchiveBytes(file, payload, options.fromFile, archive)) return code;
-  if (int code = checkArchiveChecksum(archive, payload.header.archiveChecksum)) return code;
-  ArchiveReader reader(archive, payload.header.fileSizes, options.compressed, options.verify);
+  std::unique_ptr<ByteSource> source;
+  if (reading == Reading::Streamed && options.fromFile) {
+    const int64_t position = archiveFilePosition(payload);
+    const int64_t sectionEnd = int64_t{payload.location.rawOffset} + payload.location.rawSize;
+    if (int code = checkArchiveSize(fileArchiveBytesAvailable(file.size(), sectionEnd, position),
+                                    payload.header.archiveLength))
+      return code;
+    source = std::make_unique<WindowSource>(file, position, payload.header.archiveLength);
+  } else {
+    if (int code = readArchiveBytes(file, payload, options.fromFile, archive)) return code;
+    source = std::make_unique<MemorySource>(archive);
+  }
+  int64_t failedOffset = 0, failedLength = 0;
+  if (int code = checkArchiveChecksum(*source, payload.header.archiveChecksum, 64, failedOffset, failedLength))
+    return code;
+  ArchiveReader reader(*source, payload.header.fileSizes, options.compressed, options.verify);
+  if (reading == Reading::Streamed) reader.setHeldDataLimit(0);
   for (int i = 0; i < payload.header.fileCount; ++i) {
     FileRecord record;
     if (int code = reader.nextRecord(i, record)) return code;
     if (names) names->push_back(record.name);
+    for (std::string_view piece; record.dataStreamed;) {
+      if (int code = reader.nextData(piece)) return code;
+      if (piece.empty()) break;
+    }
   }
   return reader.close();
 }
@@ -114,9 +138,11 @@ TEST(PayloadCorruption, SoundInstallerReadsInEveryMode) {
       for (bool cut : {false, true}) {
         String installer = makeInstaller(sampleArchive(compressed));
         MemorySource file(installer);
-        std::vector<String> names;
-        EXPECT_EQ(readInstaller(file, {true, compressed, cut, fromFile}, &names), 0);
-        EXPECT_EQ(names, (std::vector<String>{"first.txt", "second.bin", "third.dll"}));
+        for (Reading reading : {Reading::Whole, Reading::Streamed}) {
+          std::vector<String> names;
+          EXPECT_EQ(readInstaller(file, {true, compressed, cut, fromFile}, &names, reading), 0);
+          EXPECT_EQ(names, (std::vector<String>{"first.txt", "second.bin", "third.dll"}));
+        }
       }
 }
 
@@ -196,6 +222,7 @@ TEST(PayloadCorruption, EveryCodeFromOneDamage) {
     int64_t to = c.failTo < 0 ? size + c.failTo : c.failTo;
     FailingSource file(installer, from, to);
     EXPECT_EQ(readInstaller(file, c.options), c.code) << c.name;
+    EXPECT_EQ(readInstaller(file, c.options, nullptr, Reading::Streamed), c.code) << c.name << ", streamed";
   }
 }
 
