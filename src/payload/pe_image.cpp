@@ -229,6 +229,10 @@ uint32_t imageChecksum(const String& file, int64_t checksumField) {
 
 }  // namespace
 
+namespace {
+constexpr uint64_t kPayloadPageAlignment = 4096;
+}  // namespace
+
 bool appendSetupSection(std::string_view runtime, std::string_view payload, String& installer,
                         String& error) {
   const String exe(runtime);
@@ -287,7 +291,10 @@ bool appendSetupSection(std::string_view runtime, std::string_view payload, Stri
   String padded(payload);
   const uint64_t rawSize = alignUp(padded.size(), std::max(fileAlignment, sectionAlignment));
   if (!padSetupDataBlock(padded, static_cast<int64_t>(rawSize - padded.size()), error)) return false;
-  const uint64_t newRaw = alignUp(rawEnd, fileAlignment);
+  // The section starts on a page boundary of the file, so that the loader
+  // can map it instead of reading it in: an installer that reads its archive
+  // from the file then never has the archive's pages in memory.
+  const uint64_t newRaw = alignUp(rawEnd, std::max<uint64_t>(fileAlignment, kPayloadPageAlignment));
   const uint64_t newVirtual = alignUp(virtualEnd, sectionAlignment);
   const uint64_t shift = newRaw - rawEnd + rawSize;
   if (newRaw + rawSize + (exe.size() - rawEnd) > UINT32_MAX || newVirtual + rawSize > UINT32_MAX)

@@ -54,8 +54,11 @@ TEST(PayloadImage, AppendedSectionIsFoundWithItsPayload) {
     ASSERT_EQ(outcome.outcome, PayloadSearch::Found);
     EXPECT_EQ(location.sectionIndex, 4);
     EXPECT_EQ(location.sectionCount, 5);
-    EXPECT_EQ(location.rawOffset, runtime.size());  // right after the last section
-    EXPECT_EQ(location.rawOffset % kFileAlignment, 0u);
+    // After the last section, on the next page boundary of the file (so that
+    // the loader maps it rather than reads it), with zeros in between.
+    EXPECT_EQ(location.rawOffset, alignTo(runtime.size(), 4096));
+    EXPECT_EQ(installer.substr(runtime.size(), location.rawOffset - runtime.size()),
+              String(location.rawOffset - runtime.size(), '\0'));
     // Padded to the section alignment, so that size of image grows by exactly the raw size.
     EXPECT_EQ(location.rawSize, alignTo(payload.size(), kSectionAlignment));
     EXPECT_EQ(location.virtualSize, location.rawSize);
@@ -99,7 +102,7 @@ TEST(PayloadImage, BytesAfterTheRuntimeSectionsFollowThePayload) {
   String installer = buildInstaller(runtime, samplePayload());
   PayloadLocation location = locate(installer);
   size_t overlayStart = location.rawOffset + location.rawSize;
-  EXPECT_EQ(location.rawOffset, runtime.size() - 333);
+  EXPECT_EQ(location.rawOffset, alignTo(runtime.size() - 333, 4096));
   ASSERT_EQ(installer.size(), overlayStart + 333);
   EXPECT_EQ(installer.substr(overlayStart), options.overlay);
   EXPECT_EQ(field(installer, 0x80 + 12), overlayStart);  // symbol table pointer moved along
@@ -186,6 +189,10 @@ TEST(PayloadImage, SectionWalkBoundsAndCodes) {
   EXPECT_EQ(locate(twice).sectionIndex, 2);
 }
 
+// The runtime as the uninstaller image holds it: the zeros that put the
+// payload on a page boundary stay after its sections.
+String pagePadded(const String& runtime) { return runtime + String(alignTo(runtime.size(), 4096) - runtime.size(), '\0'); }
+
 // The uninstaller image with the payload cut out is the runtime again, apart
 // from the image checksum that the builder recomputed.
 void expectSameExceptImageChecksum(const String& actual, const String& expected) {
@@ -216,7 +223,7 @@ TEST(PayloadImage, UninstallerImageCutsThePayloadOut) {
     UninstallerImage cut;
     ASSERT_EQ(buildUninstallerImage(source, location, {true, checksumWord, true}, cut), 0);
     EXPECT_EQ(cut.size, int64_t(cut.image.size()));
-    expectSameExceptImageChecksum(cut.image, runtime);
+    expectSameExceptImageChecksum(cut.image, pagePadded(runtime));
   }
 }
 
@@ -227,7 +234,7 @@ TEST(PayloadImage, UninstallerImageKeepsBytesAfterTheSection) {
   MemorySource source(installer);
   UninstallerImage cut;
   ASSERT_EQ(buildUninstallerImage(source, locate(installer), {false, 0, true}, cut), 0);
-  expectSameExceptImageChecksum(cut.image, runtime + signature);
+  expectSameExceptImageChecksum(cut.image, pagePadded(runtime) + signature);
 }
 
 TEST(PayloadImage, SignatureChangesNeitherTheChecksumNorTheUninstaller) {
@@ -261,7 +268,7 @@ TEST(PayloadImage, SignatureChangesNeitherTheChecksumNorTheUninstaller) {
     UninstallerImage cut;
     ASSERT_EQ(buildUninstallerImage(source, location, {true, stored, true}, cut), 0);
     EXPECT_FALSE(certificateEntry(cut.image, 0x80).present());
-    expectSameExceptImageChecksum(cut.image, runtime);
+    expectSameExceptImageChecksum(cut.image, pagePadded(runtime));
   }
 }
 
