@@ -54,6 +54,10 @@ void fatalStop(const char* fmt, ...) {
   fatalStopText(text);
 }
 
+void internalFatal(const char* module, int line) {
+  fatalStop("Internal Fatal Error\r\nModule: %s\r\nLine: %d", module, line);
+}
+
 #ifndef _WIN32
 // Host builds (the builder, unit tests) have no windows to close.
 void terminateNow(int code) { std::_Exit(code); }

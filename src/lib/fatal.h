@@ -25,9 +25,10 @@ void setFatalCallback(FatalCallback callback);
 [[noreturn]] void fatalStop(const char* fmt, ...) PALISADE_PRINTF(1, 2);
 [[noreturn]] void fatalStopText(const String& text);
 
-// A consistency failure inside the library.
-#define PALISADE_INTERNAL_FATAL() \
-  ::palisade::fatalStop("Internal Fatal Error\r\nModule: %s\r\nLine: %d", __FILE__, __LINE__)
+// A consistency failure inside the library: the fatal stop naming the source
+// file of the failed check and its line.
+[[noreturn]] void internalFatal(const char* module, int line);
+#define PALISADE_INTERNAL_FATAL() ::palisade::internalFatal(__FILE__, __LINE__)
 
 // What the orderly exit tears down, in phase order and, within a phase, in
 // registration order: the windows first, then what the stages opened (the

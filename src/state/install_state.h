@@ -10,6 +10,7 @@
 
 #include "lib/fatal.h"
 #include "lib/text.h"
+#include "payload/report_settings.h"
 #include "payload/setup_state.h"
 #include "state/stage_log.h"
 #include "state/uninstall_data.h"
@@ -100,6 +101,13 @@ struct InstallState : SetupState {
   // A font was registered: the file stage ends with WM_FONTCHANGE.
   bool fontsChanged = false;
 
+  // ---- The crash report (crash/) ----
+  // The product's report settings, from the executable; the thread that
+  // started the process; what the user adds to a report that is sent.
+  ReportSettings reportSettings;
+  uint32_t mainThreadId = 0;
+  String crashEmail;
+  String crashComments;
 };
 
 }  // namespace palisade

@@ -7,6 +7,7 @@
 #include "builder_test_fixture.h"
 #include "payload/codec.h"
 #include "payload/corrupt.h"
+#include "payload/report_settings.h"
 #include "payload_fixture.h"
 
 namespace palisade::builder {
@@ -155,6 +156,39 @@ TEST_F(BuilderBuild, TheDemoProductBuildsReproducibly) {
   EXPECT_TRUE(first == build(manifest));
   const Inspection inspection = inspectInstaller(first);
   EXPECT_TRUE(inspection.ok()) << formatInspection(inspection);
+}
+
+TEST_F(BuilderBuild, CrashReportSettingsGoIntoTheRuntimesBlock) {
+  const std::string text = productManifest("", "") +
+                           "\n[crash-report]\nendpoint = \"http://reports.example/formmail.php\"\n"
+                           "sender = \"crash@maker.example\"\nmaker = \"Acme\"\n";
+  const ReportSettingsBlock defaults = defaultReportSettingsBlock();
+  runtime = palisade::testing::makeExecutable(
+      {{".text", palisade::testing::patternBytes(0x900, 1), 0, 0x60000020},
+       {".data", palisade::testing::patternBytes(0x40, 2) + String(defaults.begin(), defaults.end())}});
+  const String installer = build(text);
+  ReportSettings carried;
+  String error;
+  ASSERT_TRUE(readReportSettings(installer, carried, error)) << error;
+  ReportSettings expected = defaultReportSettings();
+  expected.endpoint = "http://reports.example/formmail.php";
+  expected.sender = "crash@maker.example";
+  expected.maker = "Acme";
+  EXPECT_EQ(carried, expected);
+  const Inspection inspection = inspectInstaller(installer);
+  EXPECT_TRUE(inspection.ok()) << formatInspection(inspection);
+  EXPECT_TRUE(inspection.crashReportRead);
+  EXPECT_EQ(inspection.crashReport, expected);
+  EXPECT_NE(formatInspection(inspection).find("http://reports.example/formmail.php"), std::string::npos);
+
+  // A runtime without the block cannot carry settings of a product...
+  runtime = palisade::testing::makeRuntime();
+  String refused;
+  std::string reason;
+  EXPECT_FALSE(buildInstaller(read(text), runtime, refused, reason));
+  EXPECT_NE(reason.find("no crash report settings"), std::string::npos) << reason;
+  // ...but serves a product that leaves them at their defaults.
+  EXPECT_FALSE(build(productManifest("", "")).empty());
 }
 
 struct ArchiveShape {

@@ -47,7 +47,7 @@ class Scenario {
       for (const auto& problem : problems) error += problem.text() + "\n";
       return false;
     }
-    const std::string runtime = readWholeFile(runtimePath());
+    const std::string runtime = readWholeFile(runtimeFile);
     palisade::String installer;
     if (!palisade::builder::buildInstaller(parsed, runtime, installer, error)) return false;
     return writeWholeFile(installerPath(), installer);
@@ -125,6 +125,7 @@ class Scenario {
   std::wstring installerPath() const { return folder.wide() + L"\\setup.exe"; }
 
   ScratchFolder folder;                 // the installer lives here
+  std::wstring runtimeFile = runtimePath();  // the runtime the installer is built on
   std::vector<std::string> dialogs;     // texts of the dialogs the last run showed
 };
 

@@ -1,0 +1,190 @@
+// The crash handler end to end: an installer built on the faulting test
+// runtime installs a product with /a and faults at its exit; the "Illegal
+// Operation" dialog shows the report, Install.LOG holds it, and the buttons
+// do what they say.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "crash/crash_dialog_ids.h"
+#include "win/registry_guard.h"
+#include "win/scenario.h"
+
+using namespace testsupport;
+
+namespace {
+
+const char* const kProduct = R"(
+[product]
+name = "Crash Product @"
+version = "1.0"
+
+[setup]
+flags = ["write-log"]
+uninstall-data-folder = "Uninstall"
+
+[crash-report]
+endpoint = "ENDPOINT"
+sender = "SENDER"
+maker = "Faultless Tools"
+edition = "Test Edition"
+
+[[files]]
+source = "readme.txt"
+)";
+
+std::string manifestFor(const std::string& tag, const std::string& endpoint, const std::string& sender) {
+  std::string text = tagged(kProduct, tag);
+  text.replace(text.find("ENDPOINT"), 8, endpoint);
+  text.replace(text.find("SENDER"), 6, sender);
+  return text;
+}
+
+// The environment variable that makes the test runtime fault, for the
+// installers this process starts while it lives.
+struct FaultSwitch {
+  explicit FaultSwitch(const wchar_t* kind) { SetEnvironmentVariableW(L"PALISADE_TEST_FAULT", kind); }
+  ~FaultSwitch() { SetEnvironmentVariableW(L"PALISADE_TEST_FAULT", nullptr); }
+};
+
+std::wstring faultingRuntime() { return buildFolder() + L"\\palisade-setup-faulting.exe"; }
+
+bool isCrashDialog(HWND window) {
+  return className(window) == L"#32770" && windowText(window) == L"Illegal Operation";
+}
+
+// The text of an edit control of another process: asked for with
+// WM_GETTEXT, since GetWindowText answers across processes only for captions.
+std::string editText(HWND dialog, int id) {
+  HWND edit = GetDlgItem(dialog, id);
+  DWORD_PTR length = 0;
+  if (!edit || !SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length)) return "";
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutW(edit, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                           10000, &got))
+    return "";
+  text.resize(got);
+  return narrow1252(text);
+}
+
+std::string hexAddressOfZero() { return std::string(2 * sizeof(void*), '0'); }
+
+// What the person at the screen saw, and the run's end.
+struct CrashRun {
+  bool dialogSeen = false;
+  std::string apology;
+  std::string report;
+  bool informUsEnabled = false;
+  bool stayedOpenAfterCopy = false;
+  std::string clipboard;
+  int exitCode = 0;
+  std::string log;
+};
+
+std::string clipboardText() {
+  std::string text;
+  for (int attempt = 0; attempt < 20 && !OpenClipboard(nullptr); ++attempt) Sleep(100);
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* bytes = static_cast<const char*>(GlobalLock(data))) {
+      text = bytes;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+CrashRun runFaulting(const wchar_t* kind, const std::string& tag, const std::string& sender, bool copyFirst) {
+  CrashRun run;
+  Scenario scenario;
+  scenario.runtimeFile = faultingRuntime();
+  std::string error;
+  EXPECT_TRUE(scenario.build(manifestFor(tag, "http://127.0.0.1:9/formmail.php", sender),
+                             {{"readme.txt", "read me"}}, error))
+      << error;
+  if (!error.empty()) return run;
+  const std::string folder = narrow1252(scenario.folder.wide()) + "\\Product";
+  FaultSwitch fault(kind);
+  run.exitCode = scenario.runWithPerson(L"/a /d:\"" + widen(folder) + L"\"", [&](DWORD pid) {
+    HWND dialog = waitForWindow(pid, isCrashDialog, 90000);
+    if (!dialog) return;
+    run.dialogSeen = true;
+    Sleep(300);
+    run.apology = controlText1252(dialog, IDC_CRASH_APOLOGY);
+    run.report = editText(dialog, IDC_CRASH_REPORT);
+    run.informUsEnabled = IsWindowEnabled(GetDlgItem(dialog, IDC_CRASH_INFORM_US));
+    if (copyFirst) {
+      pressButton(dialog, IDC_CRASH_COPY);
+      Sleep(1000);
+      run.stayedOpenAfterCopy = IsWindow(dialog) && IsWindowVisible(dialog);
+      run.clipboard = clipboardText();
+    }
+    pressButton(dialog, IDC_CRASH_EXIT);
+  });
+  run.log = readWholeFile(widen(folder + "\\Uninstall\\Install.LOG"));
+  return run;
+}
+
+TEST(CrashScenario, EachFaultShowsTheReportWritesTheLogAndExitEndsTheProcess) {
+  const struct {
+    const wchar_t* kind;
+    const char* sender;  // empty: "Inform Us" is disabled
+    std::vector<std::string> lines;
+  } cases[] = {
+      {L"access", "crash@maker.example",
+       {"Exception: Illegal memory access.\r\n", "Exception code: C0000005\r\n", "Read/write: write\r\n",
+        "Memory address: " + hexAddressOfZero() + "\r\n"}},
+      {L"divide", "", {"Exception: Integer divide by zero.\r\n", "Exception code: C0000094\r\n"}},
+      {L"stack", "crash@maker.example", {"Exception: Stack overflow.\r\n", "Exception code: C00000FD\r\n"}},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(narrow1252(c.kind));
+    // The first run also copies the report before it leaves.
+    const bool copyFirst = index == 0;
+    const CrashRun run = runFaulting(c.kind, "f" + std::to_string(index++), c.sender, copyFirst);
+    ASSERT_TRUE(run.dialogSeen) << "no \"Illegal Operation\" dialog; exit code " << run.exitCode;
+    EXPECT_NE(run.exitCode, -1) << "the process did not end after Exit";
+    EXPECT_EQ(run.apology,
+              "We apologize for the inconvenience, but the program has performed an illegal operation and must "
+              "close.  Please report this problem to Faultless Tools by clicking the \"Inform Us\" button below.");
+    EXPECT_EQ(run.informUsEnabled, *c.sender != '\0');
+    EXPECT_EQ(run.report.rfind(c.lines.front(), 0), 0u) << run.report;
+    for (const std::string& line : c.lines) EXPECT_NE(run.report.find(line), std::string::npos) << line;
+    for (const char* part : {"\r\nProduct: Palisade Setup 26.1 Test Edition\r\n", "\r\nThread ID: ",
+                             "\r\nCPU Registers:\r\nFlags: ", "\r\n\r\nModules:\r\n", "\\setup.exe\r\n", "\r\nCall Stack:\r\n"})
+      EXPECT_NE(run.report.find(part), std::string::npos) << part << "\n" << run.report;
+    EXPECT_NE(run.log.find("INSTALLER CRASHED!\r\n" + run.report), std::string::npos) << run.log;
+    if (copyFirst) {
+      EXPECT_TRUE(run.stayedOpenAfterCopy);
+      EXPECT_EQ(run.clipboard, run.report);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrashScenario, AnAllocationNothingCanSatisfyEndsInTheOutOfMemoryStop) {
+  Scenario scenario;
+  scenario.runtimeFile = faultingRuntime();
+  std::string error;
+  ASSERT_TRUE(scenario.build(manifestFor("m", "", ""), {{"readme.txt", "read me"}}, error)) << error;
+  const std::string folder = narrow1252(scenario.folder.wide()) + "\\Product";
+  FaultSwitch fault(L"memory");
+  EXPECT_EQ(scenario.run(L"/a /d:\"" + widen(folder) + L"\""), 1);
+  ASSERT_EQ(scenario.dialogs.size(), 1u);
+  const std::string& text = scenario.dialogs.front();
+  const std::string size =
+      sizeof(void*) > 4 ? "70368744252229 (0x400000012345)" : "4293993285 (0xFFF12345)";
+  const std::string head = "Out Of Memory.\r\nAdvice: Make sure the hard drive is not full.\r\nRequested size = " +
+                           size + "\r\n\r\nStack contents:\r11223344 55667788 ";
+  EXPECT_EQ(text.substr(0, head.size()), head) << text;
+  const std::string stack = text.substr(text.find("Stack contents:") + 15);
+  EXPECT_EQ(std::count(stack.begin(), stack.end(), '\r'), 10) << text;
+  EXPECT_EQ(stack.size(), 80u * 9) << text;
+}
+
+}  // namespace

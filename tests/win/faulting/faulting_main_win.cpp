@@ -1,0 +1,58 @@
+// The runtime with a way to make it fault, for the crash handler's tests
+// only: this program is built next to the tests and never shipped. With the
+// environment variable PALISADE_TEST_FAULT set to "access" (a write to
+// address 0), "divide" (an integer division by zero), "stack" (endless
+// recursion) or "memory" (an allocation no system can satisfy), the run
+// faults at the start of its orderly exit, when the installation has written
+// its log and the windows are still open.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "app/startup.h"
+#include "lib/fatal.h"
+
+namespace {
+
+volatile bool gNeverTrue = false;
+
+[[gnu::noinline]] int recurse(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  if (gNeverTrue) return 0;
+  return recurse(depth + 1) + frame[0];
+}
+
+void fault(const char* kind) {
+  if (std::strcmp(kind, "access") == 0) {
+    // Volatile on both sides, or the compiler drops a store it can prove faults.
+    volatile int* volatile target = nullptr;
+    *target = 1;
+  } else if (std::strcmp(kind, "divide") == 0) {
+    // A dividend the compiler cannot know, or it avoids the division.
+    volatile int dividend = 1;
+    volatile int zero = 0;
+    volatile int quotient = dividend / zero;
+    (void)quotient;
+  } else if (std::strcmp(kind, "stack") == 0) {
+    recurse(0);
+  } else if (std::strcmp(kind, "memory") == 0) {
+    // More than the address space holds; the low bits make the size easy
+    // to recognise in the report.
+    volatile size_t size = sizeof(void*) > 4 ? size_t(uint64_t(1) << 46 | 0x12345) : size_t(0xFFF12345u);
+    char* volatile memory = new char[size];
+    memory[0] = 1;
+  }
+}
+
+char gKind[32];
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  const DWORD length = GetEnvironmentVariableA("PALISADE_TEST_FAULT", gKind, sizeof gKind);
+  if (length > 0 && length < sizeof gKind)
+    palisade::addExitStep(palisade::ExitPhase::Windows, [] { fault(gKind); });
+  palisade::runProcess(instance, commandLine ? commandLine : "");
+}
