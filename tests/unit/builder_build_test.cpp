@@ -165,7 +165,9 @@ TEST_F(BuilderBuild, CrashReportSettingsGoIntoTheRuntimesBlock) {
   const ReportSettingsBlock defaults = defaultReportSettingsBlock();
   runtime = palisade::testing::makeExecutable(
       {{".text", palisade::testing::patternBytes(0x900, 1), 0, 0x60000020},
-       {".data", palisade::testing::patternBytes(0x40, 2) + String(defaults.begin(), defaults.end())}});
+       {".data", palisade::testing::patternBytes(0x40, 2) + String(defaults.begin(), defaults.end())},
+       {".rdata", palisade::testing::patternBytes(0x280, 3)},
+       {".rsrc", palisade::testing::patternBytes(0x500, 4)}});
   const String installer = build(text);
   ReportSettings carried;
   String error;

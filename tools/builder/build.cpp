@@ -4,6 +4,7 @@
 #include "payload/archive.h"
 #include "payload/payload_header.h"
 #include "payload/pe_image.h"
+#include "payload/report_settings.h"
 #include "payload/setup_names.h"
 #include "payload/setup_stream.h"
 
@@ -88,7 +89,17 @@ bool buildInstaller(const Manifest& manifest, std::string_view runtime, const Fi
     error = "payload: " + reason;
     return false;
   }
-  if (!appendSetupSection(runtime, payload, installer, reason)) {
+  // The crash report settings live in the runtime's own data, so that the
+  // uninstaller keeps them. A runtime without their block (an older build)
+  // serves as long as the manifest leaves them at their defaults.
+  String configured(runtime);
+  const bool hasBlock = findReportSettingsBlock(configured, reason) >= 0;
+  if (hasBlock ? !writeReportSettings(configured, manifest.crashReport, reason)
+               : manifest.crashReport != defaultReportSettings()) {
+    error = "runtime executable: " + reason;
+    return false;
+  }
+  if (!appendSetupSection(configured, payload, installer, reason)) {
     error = "runtime executable: " + reason;
     return false;
   }

@@ -112,6 +112,12 @@ Inspection inspectInstaller(std::string_view bytes) {
     const String headers(bytes.substr(0, std::min<size_t>(bytes.size(), 8192)));
     inspection.certificate = certificateEntry(headers, payload.location.peOffset);
   }
+  // Only the runtime part: a product's files may hold other runtimes.
+  if (payload.location.sectionIndex >= 0 && payload.location.rawOffset > 0) {
+    String ignored;
+    const std::string_view runtimePart = bytes.substr(0, std::min<size_t>(bytes.size(), payload.location.rawOffset));
+    inspection.crashReportRead = readReportSettings(runtimePart, inspection.crashReport, ignored);
+  }
   switch (opened.outcome) {
     case PayloadOpen::NotPresent:
       inspection.stop = "There is no installation data present.";

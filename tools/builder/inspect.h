@@ -13,6 +13,7 @@
 #include "payload/archive.h"
 #include "payload/payload_header.h"
 #include "payload/pe_image.h"
+#include "payload/report_settings.h"
 #include "payload/setup_data.h"
 
 namespace palisade::builder {
@@ -36,6 +37,10 @@ struct Inspection {
   PayloadLocation location;
   // The Authenticode signature the headers point to (not verified here).
   CertificateEntry certificate;
+  // The crash report settings of the runtime part (absent in runtimes of
+  // older builds).
+  bool crashReportRead = false;
+  ReportSettings crashReport;
   bool headerRead = false;
   PayloadHeader header;
   bool setupRead = false;     // the setup data was read up to its end mark

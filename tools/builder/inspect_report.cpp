@@ -104,6 +104,17 @@ void reportHeader(Report& r, const Inspection& in) {
   r.field("archive length", std::to_string(h.archiveLength));
   r.field("archive checksum", hex(h.archiveChecksum));
   r.field("archive offset", std::to_string(h.archiveOffset()));
+  r.heading("Crash report");
+  if (!in.crashReportRead) {
+    r.field("settings", "none in the runtime");
+  } else {
+    const ReportSettings& c = in.crashReport;
+    r.field("endpoint", quoted(c.endpoint));
+    r.field("sender", quoted(c.sender));
+    r.field("extra header", quoted(c.extraHeader));
+    r.field("maker", quoted(c.maker));
+    r.field("edition", quoted(c.edition));
+  }
 }
 
 void reportAppearance(Report& r, const SetupData& s) {

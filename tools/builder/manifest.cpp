@@ -1,5 +1,5 @@
 // The manifest's single tables: [product], [setup], [appearance], [pages],
-// [texts], [batches] and [build]. The lists live in manifest_lists.cpp and
+// [texts], [batches], [crash-report] and [build]. The lists live in manifest_lists.cpp and
 // manifest_files.cpp, the languages in manifest_languages.cpp.
 #include "builder/manifest.h"
 
@@ -178,6 +178,14 @@ void readBuild(TableReader& table, BuildSettings& build, FileTimeDefault& fileTi
   readFileTime(table, "file-time", fileTime);
 }
 
+void readCrashReport(TableReader& table, ReportSettings& report) {
+  table.text("endpoint", report.endpoint);
+  table.text("sender", report.sender);
+  table.text("extra-header", report.extraHeader);
+  table.text("maker", report.maker);
+  table.text("edition", report.edition);
+}
+
 // Runs `read` over the sub-table `key` of the root (a missing table is read
 // as an empty one, so that its defaults apply).
 template <typename Read>
@@ -218,6 +226,7 @@ bool readManifestText(std::string_view text, const std::string& displayName,
   section(root, "pages", [&](TableReader& t) { readPages(t, setup.pageStyles); });
   section(root, "texts", [&](TableReader& t) { readTexts(t, setup); });
   section(root, "batches", [&](TableReader& t) { readBatches(t, setup); });
+  section(root, "crash-report", [&](TableReader& t) { readCrashReport(t, manifest.crashReport); });
   readLanguages(root, setup.languages);
   readLists(root, setup);
   readFiles(root, fileTime, manifest.files);

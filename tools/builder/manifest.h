@@ -10,6 +10,7 @@
 
 #include "lib/text.h"
 #include "payload/archive.h"
+#include "payload/report_settings.h"
 #include "payload/setup_data.h"
 
 namespace palisade::builder {
@@ -30,6 +31,9 @@ struct Manifest {
   SetupData setup;
   std::vector<ManifestFile> files;
   BuildSettings build;
+  // [crash-report]: written into the installer's copy of the runtime, not
+  // into the setup data.
+  ReportSettings crashReport = defaultReportSettings();
 };
 
 // One problem of a manifest, located in its file.
