@@ -9,6 +9,7 @@
 #include "crash/crash_dialog_ids.h"
 #include "win/registry_guard.h"
 #include "win/scenario.h"
+#include "win/support/loopback_server.h"
 
 using namespace testsupport;
 
@@ -185,6 +186,70 @@ TEST(CrashScenario, AnAllocationNothingCanSatisfyEndsInTheOutOfMemoryStop) {
   const std::string stack = text.substr(text.find("Stack contents:") + 15);
   EXPECT_EQ(std::count(stack.begin(), stack.end(), '\r'), 10) << text;
   EXPECT_EQ(stack.size(), 80u * 9) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// The fields of a multipart form with the boundary "AaB03x", in order.
+std::vector<std::pair<std::string, std::string>> formFields(const std::string& body) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  const std::string start = "--AaB03x\r\nContent-Disposition: form-data; name=\"";
+  size_t at = 0;
+  while (body.compare(at, start.size(), start) == 0) {
+    const size_t nameEnd = body.find("\"\r\n\r\n", at + start.size());
+    const size_t valueEnd = body.find("\r\n--AaB03x", nameEnd);
+    if (nameEnd == std::string::npos || valueEnd == std::string::npos) break;
+    fields.emplace_back(body.substr(at + start.size(), nameEnd - at - start.size()),
+                        body.substr(nameEnd + 5, valueEnd - nameEnd - 5));
+    at = valueEnd + 2;
+  }
+  if (body.compare(at, std::string::npos, "--AaB03x--\r\n") != 0) fields.emplace_back("<end>", body.substr(at));
+  return fields;
+}
+
+void setEditText(HWND dialog, int id, const wchar_t* text) {
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 10000,
+                      &ignored);
+}
+
+TEST(CrashScenario, InformUsPostsTheReportWithTheUsersAdditions) {
+  LoopbackServer server([](const LoopbackServer::Request&, int) { return LoopbackServer::Answer::status(200); });
+  ASSERT_TRUE(server.listening());
+  Scenario scenario;
+  scenario.runtimeFile = faultingRuntime();
+  std::string error;
+  ASSERT_TRUE(scenario.build(manifestFor("i", server.url("/formmail.php"), "crash@maker.example"),
+                             {{"readme.txt", "read me"}}, error))
+      << error;
+  const std::string folder = narrow1252(scenario.folder.wide()) + "\\Product";
+  FaultSwitch fault(L"access");
+  std::string report;
+  const int exitCode = scenario.runWithPerson(L"/a /d:\"" + widen(folder) + L"\"", [&](DWORD pid) {
+    HWND dialog = waitForWindow(pid, isCrashDialog, 90000);
+    if (!dialog) return;
+    Sleep(300);
+    report = editText(dialog, IDC_CRASH_REPORT);
+    setEditText(dialog, IDC_CRASH_EMAIL, L"me@home.example");
+    setEditText(dialog, IDC_CRASH_COMMENTS, L"It broke\r\nat once");
+    pressButton(dialog, IDC_CRASH_INFORM_US);
+  });
+  ASSERT_FALSE(report.empty()) << "no \"Illegal Operation\" dialog; exit code " << exitCode;
+  EXPECT_NE(exitCode, -1) << "the process did not end after the report was sent";
+  ASSERT_TRUE(server.waitForRequests(1, 10000));
+  const LoopbackServer::Request request = server.requests().front();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.target, "/formmail.php");
+  EXPECT_EQ(request.header("Content-Type"), "multipart/form-data; boundary=AaB03x");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"from", "crash@maker.example"},
+      {"body", report + "\r\nEmail: me@home.example\r\n\r\nComments:\r\nIt broke\r\nat once"},
+      {"subject", "Exception - Installer 26.1: setup.exe"},
+      {"headers", "X-Brackwell-Internal: 2\r\nX-Exception-Email: me@home.example\r\nReply-To: me@home.example\r\n"},
+  };
+  EXPECT_EQ(formFields(request.body), expected) << request.raw;
 }
 
 }  // namespace
