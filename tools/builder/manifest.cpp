@@ -214,7 +214,12 @@ bool readManifestText(std::string_view text, const std::string& displayName,
     return false;
   }
   applySettings(diagnostics, parsed.table(), settings);
-  manifest = Manifest{};
+  // Swapped in rather than assigned from a temporary, which i686 GCC 12
+  // reports as possibly uninitialized.
+  {
+    Manifest fresh;
+    std::swap(manifest, fresh);
+  }
   SetupData& setup = manifest.setup;
   TableReader root(diagnostics, parsed.table(), std::string(kManifestRootName));
   if (!root.has("product")) diagnostics.error("missing the table [product] with the product's name");
