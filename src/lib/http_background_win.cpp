@@ -10,6 +10,7 @@
 #include "lib/http.h"
 #include "lib/http_response.h"
 #include "lib/internet_session_win.h"
+#include "lib/worker_threads.h"
 
 namespace palisade {
 
@@ -35,6 +36,8 @@ BackgroundRequestFirewall gFirewall;
 // The WinINet call. It holds its own reference to the address, since it may
 // outlive the request that gave up on it.
 DWORD WINAPI askThroughInternet(void* parameter) {
+  // A fault here ends the process without a crash report.
+  const WorkerThreadScope worker(GetCurrentThreadId());
   const std::unique_ptr<std::shared_ptr<const String>> own(static_cast<std::shared_ptr<const String>*>(parameter));
   const InternetFunctions* f = internetFunctions();
   HINTERNET session = internetSession();
@@ -59,6 +62,7 @@ bool answeredThroughInternet(const std::shared_ptr<const String>& url) {
 }
 
 DWORD WINAPI requestInBackground(void* parameter) {
+  const WorkerThreadScope worker(GetCurrentThreadId());
   const std::shared_ptr<const String> url(static_cast<const String*>(parameter));
   if (!answeredThroughInternet(url) && url->compare(0, 4, "http") == 0) {
     HttpResponse ignored;
