@@ -97,6 +97,35 @@ const Scenario::Contents kPlainContents = {
     {"deep/a/b/c.txt", "deep file"},
 };
 
+// A COM server, a type library and a font of the fixtures, with the files
+// table that installs them.
+const char* const kWidth = sizeof(void*) == 8 ? "64" : "32";
+const char* const kComponentFiles = R"TOML(
+[[files]]
+source = "server.dll"
+kind = "com-server"
+destination = '%InstallDir%\bin\server.dll'
+
+[[files]]
+source = "library.tlb"
+kind = "type-library"
+destination = '%InstallDir%\bin\library.tlb'
+
+[[files]]
+source = "face.ttf"
+kind = "font"
+name = "palisade-scenario-@.ttf"
+text = "Palisade Scenario Face @ (TrueType)"
+)TOML";
+
+Scenario::Contents withComponentFiles(Scenario::Contents contents) {
+  const std::wstring fixtures = buildFolder() + L"\\fixtures\\";
+  contents["server.dll"] = readWholeFile(fixtures + widen(std::string("com-ok-") + kWidth + ".dll"));
+  contents["library.tlb"] = readWholeFile(fixtures + widen(std::string("library-") + kWidth + ".tlb"));
+  contents["face.ttf"] = readWholeFile(fixtures + L"palisade-test-face.ttf");
+  return contents;
+}
+
 // The test package and driver of the fixtures, and what a failed earlier
 // run would have left of them on the machine.
 struct PackageFixtures {
@@ -356,32 +385,10 @@ TEST_F(UninstallScenario, ComServerTypeLibraryAndFontAreRegisteredAndTakenBack) 
   MachineSnapshot before = picture();
   before.takeRegistry(HKEY_LOCAL_MACHINE, "HKLM", kFontsKey);
 
-  const std::string width = sizeof(void*) == 8 ? "64" : "32";
-  const std::wstring fixtures = buildFolder() + L"\\fixtures\\";
-  Scenario::Contents contents = kPlainContents;
-  contents["server.dll"] = readWholeFile(fixtures + widen("com-ok-" + width + ".dll"));
-  contents["library.tlb"] = readWholeFile(fixtures + widen("library-" + width + ".tlb"));
-  contents["face.ttf"] = readWholeFile(fixtures + L"palisade-test-face.ttf");
-  ASSERT_FALSE(contents["server.dll"].empty() || contents["library.tlb"].empty() || contents["face.ttf"].empty());
-  buildAndInstall(plainManifest() + tagged(R"TOML(
-[[files]]
-source = "server.dll"
-kind = "com-server"
-destination = '%InstallDir%\bin\server.dll'
-
-[[files]]
-source = "library.tlb"
-kind = "type-library"
-destination = '%InstallDir%\bin\library.tlb'
-
-[[files]]
-source = "face.ttf"
-kind = "font"
-name = "palisade-scenario-@.ttf"
-text = "Palisade Scenario Face @ (TrueType)"
-)TOML",
-                                           tag),
-                  contents);
+  const std::string width = kWidth;
+  Scenario::Contents contents = withComponentFiles(kPlainContents);
+  for (const auto& [name, bytes] : contents) ASSERT_FALSE(bytes.empty()) << name;
+  buildAndInstall(plainManifest() + tagged(kComponentFiles, tag), contents);
   const std::string server = install + "\\bin\\server.dll", library = install + "\\bin\\library.tlb";
   const std::string log = readWholeFile(widen(install + "\\Uninstall\\Data\\Install.LOG"));
   EXPECT_NE(log.find("Registering COM File \"" + server + "\"...OK\r\n"), std::string::npos) << log;
@@ -494,35 +501,15 @@ TEST_F(UninstallScenario, EveryComponentAndSystemChangeComesAndGoes) {
   };
   const MachineSnapshot before = pictureOfEverything();
 
-  const std::string width = sizeof(void*) == 8 ? "64" : "32";
   const std::wstring& fixtures = packages.fixtures;
-  Scenario::Contents contents = kPlainContents;
-  contents["server.dll"] = readWholeFile(fixtures + widen("com-ok-" + width + ".dll"));
-  contents["library.tlb"] = readWholeFile(fixtures + widen("library-" + width + ".tlb"));
-  contents["face.ttf"] = readWholeFile(fixtures + L"palisade-test-face.ttf");
+  Scenario::Contents contents = withComponentFiles(kPlainContents);
   contents["package.msi"] = readWholeFile(fixtures + L"palisade-test-package.msi");
   contents["palisade-test-driver.inf"] = readWholeFile(fixtures + L"palisade-test-driver.inf");
   contents["panel.cpl"] = contents["server.dll"];
   contents["tool.exe"] = contents["server.dll"];
   for (const auto& [name, bytes] : contents) ASSERT_FALSE(bytes.empty()) << name;
   buildAndInstall(plainManifest(R"(, "change-path", "grant-install-folder-rights", "bind-executables")") +
-                      tagged(R"TOML(
-[[files]]
-source = "server.dll"
-kind = "com-server"
-destination = '%InstallDir%\bin\server.dll'
-
-[[files]]
-source = "library.tlb"
-kind = "type-library"
-destination = '%InstallDir%\bin\library.tlb'
-
-[[files]]
-source = "face.ttf"
-kind = "font"
-name = "palisade-scenario-@.ttf"
-text = "Palisade Scenario Face @ (TrueType)"
-
+                      tagged(std::string(kComponentFiles) + R"TOML(
 [[files]]
 source = "package.msi"
 kind = "package"
