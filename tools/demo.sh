@@ -29,6 +29,13 @@ winpath() { echo "Z:${1//\//\\}"; }
 # Wine's output goes to a file first, never into a pipe.
 drive() { "$LOADER" "$DRIVE" "$@" >"$OUT" 2>&1 || true; tr -d '\r' <"$OUT"; }
 
+# The PATH value of the system environment, where the demo adds its folder.
+ENVIRONMENT='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+system_path() {
+  "$LOADER" reg query "$ENVIRONMENT" /v PATH >"$BUILD/demo-path.txt" 2>&1 || true
+  tr -d '\r' <"$BUILD/demo-path.txt" | sed -n 's/^ *PATH *REG_[A-Z_]* *//p'
+}
+
 echo "==> installing with $(basename "$INSTALLER") under Wine, walking the wizard"
 drive --walk "$(winpath "$PICTURES")" "$(winpath "$INSTALLER")" "$@"
 # A 32-bit installer puts the product under Program Files (x86) and its
@@ -46,6 +53,7 @@ if [ -d "$PRODUCT" ]; then
     echo "==> Install.LOG"
     tr -d '\r' <"$PRODUCT/Uninstall/Install.LOG" | sed 's/^/    /'
   fi
+  echo "==> PATH is now: $(system_path)"
 else
   echo "==> nothing under C:\\$FOLDER\\Palisade Demo"
 fi
@@ -76,6 +84,7 @@ if [ -n "$COMMAND" ]; then
   else
     echo "==> the Uninstall key is gone"
   fi
+  echo "==> PATH is again: $(system_path)"
 else
   echo "==> no Uninstall key at $KEY"
 fi
