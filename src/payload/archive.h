@@ -13,6 +13,7 @@
 
 #include "lib/date_time.h"
 #include "lib/text.h"
+#include "payload/codec.h"
 
 namespace palisade {
 
@@ -195,6 +196,8 @@ class ArchiveReader {
 // The bytes of one record (without its length prefix). `data` is the file's
 // content; the record's checksum word is computed from it.
 String encodeRecord(const FileRecord& fields, std::string_view data);
+// The part of a record before the data: the fields.
+String encodeRecordHead(const FileRecord& fields);
 // One block: stored length, checksum of the stored data, stored data; the
 // data is compressed at `level` first when `compressed`.
 String encodeBlock(std::string_view data, bool compressed, int level);
@@ -205,6 +208,9 @@ struct ArchiveWriterOptions {
   // Decoded bytes per block; a block ends early rather than cut a record's
   // length prefix.
   int64_t blockSize = 1 << 20;
+  // Blocks encoded at once on worker threads; 1 encodes on the calling
+  // thread. The bytes written do not depend on it.
+  int threads = 1;
 };
 
 struct ArchiveImage {
@@ -212,26 +218,57 @@ struct ArchiveImage {
   uint32_t checksum = 0;           // the header's archive checksum
   std::vector<int32_t> fileSizes;  // the header's size list
   int blockCount = 0;
+  int64_t length = 0;              // archive bytes written (bytes.size() without a sink)
 };
 
-// Builds an archive record by record; memory holds one block of records and
-// the finished blocks.
+// Takes the finished blocks in archive order; false stops the writer.
+using ArchiveSink = std::function<bool(std::string_view block)>;
+
+class BlockPool;
+
+// Builds an archive record by record. Memory holds the block being filled
+// and, with threads, up to two blocks per thread being encoded; the finished
+// blocks are gathered in the image, or handed to a sink as they are done.
 class ArchiveWriter {
  public:
-  explicit ArchiveWriter(ArchiveWriterOptions options);
+  explicit ArchiveWriter(ArchiveWriterOptions options, ArchiveSink sink = {});
+  ~ArchiveWriter();
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
   // Appends one file. False (with `error`) when the name is empty, the data is
   // larger than 0x40000000 bytes, or the archive would exceed 2 GiB.
   bool add(const FileRecord& fields, std::string_view data, String& error);
-  // Flushes the last block and hands over the archive.
+  // The same for a file that arrives in pieces: beginFile() with its size,
+  // then pieces of exactly that many bytes in all, then endFile().
+  bool beginFile(const FileRecord& fields, int64_t size, String& error);
+  bool addData(std::string_view piece, String& error);
+  bool endFile(String& error);
+  // Flushes the last block and hands over the archive (with a sink, every
+  // field but the bytes).
   bool finish(ArchiveImage& out, String& error);
+  // Decoded bytes (records with their length prefixes) of the blocks
+  // finished so far, for progress.
+  int64_t decodedBytesDone() const { return decodedDone_; }
 
  private:
   void flushBlock();
+  bool emit(const String& block);
   bool appendStream(std::string_view bytes, bool isLengthPrefix, String& error);
+  bool failed(String& error);
 
   ArchiveWriterOptions options_;
+  ArchiveSink sink_;
+  std::unique_ptr<BlockPool> pool_;
   String pending_;  // decoded bytes of the block being filled
   ArchiveImage image_;
+  ChecksumStream archiveSum_;
+  // The file being added in pieces.
+  int64_t fileLeft_ = -1;  // -1: none
+  ChecksumStream fileSum_;
+  String error_;  // why the sink or the size limit stopped the writer
+  std::deque<int64_t> blockSizes_;  // decoded sizes of the blocks being encoded
+  int64_t decodedDone_ = 0;
 };
 
 }  // namespace palisade

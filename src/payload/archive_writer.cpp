@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <limits>
 
 #include "payload/archive.h"
+#include "payload/block_pool.h"
 #include "payload/codec.h"
 #include "payload/compress.h"
 #include "payload/payload_header.h"
@@ -26,9 +28,9 @@ bool hasZeroByte(std::string_view text) { return text.find('\0') != std::string_
 
 }  // namespace
 
-String encodeRecord(const FileRecord& fields, std::string_view data) {
+String encodeRecordHead(const FileRecord& fields) {
   String out;
-  out.reserve(data.size() + fields.name.size() + fields.destination.size() + 64);
+  out.reserve(fields.name.size() + fields.text.size() + fields.destination.size() + 64);
   appendText(out, fields.name);
   appendInt(out, static_cast<uint32_t>(fields.kind));
   appendInt(out, static_cast<uint32_t>(fields.fileFlags));
@@ -42,6 +44,12 @@ String encodeRecord(const FileRecord& fields, std::string_view data) {
   appendText(out, fields.destination);
   appendText(out, fields.shortcutWorkingFolder);
   if (fields.kind == kPackageRecordKind) appendInt(out, static_cast<uint32_t>(fields.packageOption));
+  return out;
+}
+
+String encodeRecord(const FileRecord& fields, std::string_view data) {
+  String out = encodeRecordHead(fields);
+  out.reserve(out.size() + data.size() + 4);
   out.append(data);
   appendInt(out, checksum(data.data(), static_cast<int64_t>(data.size())));
   return out;
@@ -57,15 +65,60 @@ String encodeBlock(std::string_view data, bool compressed, int level) {
   return out;
 }
 
-ArchiveWriter::ArchiveWriter(ArchiveWriterOptions options) : options_(options) {
+ArchiveWriter::ArchiveWriter(ArchiveWriterOptions options, ArchiveSink sink)
+    : options_(options), sink_(std::move(sink)) {
   options_.blockSize = std::max(options_.blockSize, kMinBlockSize);
+  if (options_.threads > 1) {
+    const bool compressed = options_.compressBlocks;
+    const int level = options_.compressionLevel;
+    pool_ = std::make_unique<BlockPool>(
+        options_.threads, [compressed, level](const String& decoded) { return encodeBlock(decoded, compressed, level); });
+  }
+}
+
+ArchiveWriter::~ArchiveWriter() = default;
+
+bool ArchiveWriter::emit(const String& block) {
+  if (!blockSizes_.empty()) {
+    decodedDone_ += blockSizes_.front();
+    blockSizes_.pop_front();
+  }
+  ++image_.blockCount;
+  image_.length += static_cast<int64_t>(block.size());
+  // Stop as soon as the finished blocks alone no longer fit the header's
+  // archive length.
+  if (image_.length > kMaxArchive) {
+    error_ = "the archive would exceed 2 GiB";
+    return false;
+  }
+  archiveSum_.add(block);
+  if (!sink_) {
+    image_.bytes += block;
+    return true;
+  }
+  if (sink_(block)) return true;
+  error_ = "the archive could not be written";
+  return false;
 }
 
 void ArchiveWriter::flushBlock() {
-  if (pending_.empty()) return;
-  image_.bytes += encodeBlock(pending_, options_.compressBlocks, options_.compressionLevel);
-  ++image_.blockCount;
-  pending_.clear();
+  if (pending_.empty() || !error_.empty()) return;
+  String decoded;
+  decoded.swap(pending_);
+  blockSizes_.push_back(static_cast<int64_t>(decoded.size()));
+  auto take = [this](const String& block) { return emit(block); };
+  if (pool_) {
+    pool_->submit(std::move(decoded), take);
+  } else {
+    emit(encodeBlock(decoded, options_.compressBlocks, options_.compressionLevel));
+  }
+  pending_.reserve(static_cast<size_t>(std::min<int64_t>(options_.blockSize, 64 << 20)));
+}
+
+bool ArchiveWriter::failed(String& error) {
+  if (error_.empty()) return false;
+  error = error_;
+  return true;
 }
 
 bool ArchiveWriter::appendStream(std::string_view bytes, bool isLengthPrefix, String& error) {
@@ -77,22 +130,21 @@ bool ArchiveWriter::appendStream(std::string_view bytes, bool isLengthPrefix, St
     int64_t room = options_.blockSize - static_cast<int64_t>(pending_.size());
     if (room <= 0) {
       flushBlock();
+      if (failed(error)) return false;
       continue;
     }
     size_t part = std::min<size_t>(bytes.size(), static_cast<size_t>(room));
     pending_.append(bytes.substr(0, part));
     bytes.remove_prefix(part);
-    // Stop as soon as the finished blocks alone no longer fit the header's
-    // archive length.
-    if (static_cast<int64_t>(image_.bytes.size()) > kMaxArchive) {
-      error = "the archive would exceed 2 GiB";
-      return false;
-    }
   }
-  return true;
+  return !failed(error);
 }
 
-bool ArchiveWriter::add(const FileRecord& fields, std::string_view data, String& error) {
+bool ArchiveWriter::beginFile(const FileRecord& fields, int64_t size, String& error) {
+  if (fileLeft_ >= 0) {
+    error = "the previous file is not finished";
+    return false;
+  }
   if (fields.name.empty()) {
     error = "a file record needs a name";
     return false;
@@ -107,26 +159,55 @@ bool ArchiveWriter::add(const FileRecord& fields, std::string_view data, String&
       return false;
     }
   }
-  if (static_cast<int64_t>(data.size()) > kMaxFileSize) {
-    error = format("\"%s\" has %zu bytes; a file may have at most %d", fields.name.c_str(), data.size(),
-                   kMaxFileSize);
+  if (size < 0 || size > kMaxFileSize) {
+    error = format("\"%s\" has %lld bytes; a file may have at most %d", fields.name.c_str(),
+                   static_cast<long long>(size), kMaxFileSize);
     return false;
   }
-  String record = encodeRecord(fields, data);
+  const String head = encodeRecordHead(fields);
   String prefix;
-  appendInt(prefix, static_cast<uint32_t>(record.size()));
-  if (!appendStream(prefix, true, error) || !appendStream(record, false, error)) return false;
-  image_.fileSizes.push_back(static_cast<int32_t>(data.size()));
+  appendInt(prefix, static_cast<uint32_t>(static_cast<int64_t>(head.size()) + size + 4));
+  if (!appendStream(prefix, true, error) || !appendStream(head, false, error)) return false;
+  image_.fileSizes.push_back(static_cast<int32_t>(size));
+  fileLeft_ = size;
+  fileSum_ = ChecksumStream();
   return true;
 }
 
-bool ArchiveWriter::finish(ArchiveImage& out, String& error) {
-  flushBlock();
-  if (static_cast<int64_t>(image_.bytes.size()) > kMaxArchive) {
-    error = "the archive would exceed 2 GiB";
+bool ArchiveWriter::addData(std::string_view piece, String& error) {
+  if (fileLeft_ < static_cast<int64_t>(piece.size())) {
+    error = "a file has more bytes than it was begun with";
     return false;
   }
-  image_.checksum = checksum(image_.bytes);
+  fileLeft_ -= static_cast<int64_t>(piece.size());
+  fileSum_.add(piece);
+  return appendStream(piece, false, error);
+}
+
+bool ArchiveWriter::endFile(String& error) {
+  if (fileLeft_ != 0) {
+    error = fileLeft_ < 0 ? "no file was begun" : "a file has fewer bytes than it was begun with";
+    return false;
+  }
+  fileLeft_ = -1;
+  String word;
+  appendInt(word, fileSum_.value());
+  return appendStream(word, false, error);
+}
+
+bool ArchiveWriter::add(const FileRecord& fields, std::string_view data, String& error) {
+  return beginFile(fields, static_cast<int64_t>(data.size()), error) && addData(data, error) && endFile(error);
+}
+
+bool ArchiveWriter::finish(ArchiveImage& out, String& error) {
+  if (fileLeft_ >= 0) {
+    error = "the last file is not finished";
+    return false;
+  }
+  flushBlock();
+  if (pool_ && error_.empty()) pool_->drain([this](const String& block) { return emit(block); });
+  if (failed(error)) return false;
+  image_.checksum = archiveSum_.value();
   out = std::move(image_);
   image_ = ArchiveImage();
   return true;

@@ -172,11 +172,10 @@ void mask(String& data, uint32_t key) {
   for (unsigned k = 0; i < n; ++i, ++k) p[i] ^= uint8_t(key >> (8 * k));
 }
 
-uint32_t checksum(const void* data, int64_t length) {
-  if (data == nullptr || length < 1) return kChecksumStart;
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  uint64_t n = uint64_t(length);
-  uint64_t words = n / 4;
+namespace {
+
+// The wrapping sum of `words` little-endian words at `p`.
+uint32_t sumWords(const uint8_t* p, uint64_t words) {
   // Eight independent lanes let the compiler keep the sum in vector registers.
   uint32_t lanes[8] = {};
   uint64_t w = 0;
@@ -185,12 +184,51 @@ uint32_t checksum(const void* data, int64_t length) {
     std::memcpy(block, p + w * 4, sizeof block);
     for (int k = 0; k < 8; ++k) lanes[k] += block[k];
   }
-  uint32_t sum = kChecksumStart;
+  uint32_t sum = 0;
   for (uint32_t lane : lanes) sum += lane;
   for (; w < words; ++w) sum += load32(p + w * 4);
-  // The bytes after the last whole word count as signed values.
-  for (uint64_t i = words * 4; i < n; ++i) sum += uint32_t(int32_t(int8_t(p[i])));
-  return sum + uint32_t(n);
+  return sum;
+}
+
+// The bytes after the last whole word count as signed values.
+uint32_t sumTail(const uint8_t* p, uint64_t n) {
+  uint32_t sum = 0;
+  for (uint64_t i = 0; i < n; ++i) sum += uint32_t(int32_t(int8_t(p[i])));
+  return sum;
+}
+
+}  // namespace
+
+uint32_t checksum(const void* data, int64_t length) {
+  if (data == nullptr || length < 1) return kChecksumStart;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint64_t n = uint64_t(length);
+  uint64_t words = n / 4;
+  return kChecksumStart + sumWords(p, words) + sumTail(p + words * 4, n % 4) + uint32_t(n);
+}
+
+void ChecksumStream::add(const void* data, int64_t length) {
+  if (data == nullptr || length < 1) return;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint64_t n = uint64_t(length);
+  length_ += length;
+  if (tailBytes_ > 0) {
+    while (tailBytes_ < 4 && n > 0) {
+      tail_[tailBytes_++] = *p++;
+      --n;
+    }
+    if (tailBytes_ < 4) return;
+    sum_ += load32(tail_);
+    tailBytes_ = 0;
+  }
+  uint64_t words = n / 4;
+  sum_ += sumWords(p, words);
+  tailBytes_ = int(n % 4);
+  std::memcpy(tail_, p + words * 4, size_t(tailBytes_));
+}
+
+uint32_t ChecksumStream::value() const {
+  return sum_ + sumTail(tail_, uint64_t(tailBytes_)) + uint32_t(uint64_t(length_));
 }
 
 uint32_t checksum(const String& data) { return checksum(data.data(), int64_t(data.size())); }

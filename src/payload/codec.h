@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "lib/text.h"
 
@@ -27,6 +28,22 @@ uint32_t checksum(const String& data);
 // The range is clipped to the string: a start beyond the end becomes the end,
 // a length beyond the end becomes what remains.
 uint32_t checksum(const String& data, int64_t start, int64_t length);
+
+// The same checksum over bytes that arrive in pieces: after any split of the
+// input, value() equals checksum() of the pieces joined.
+class ChecksumStream {
+ public:
+  void add(const void* data, int64_t length);
+  void add(std::string_view bytes) { add(bytes.data(), int64_t(bytes.size())); }
+  uint32_t value() const;
+  int64_t length() const { return length_; }
+
+ private:
+  uint32_t sum_ = kChecksumStart;  // whole words so far
+  int64_t length_ = 0;
+  uint8_t tail_[4] = {};           // bytes of a word not yet whole
+  int tailBytes_ = 0;
+};
 
 // Expands a compressed image (magic, decompressed length, token stream).
 // true: `data` now holds the decompressed bytes. false: the image is not

@@ -131,12 +131,12 @@ String writePayloadHeader(const PayloadHeader& header) {
   return out;
 }
 
-bool writePayload(PayloadHeader& header, std::string_view setupDataBlock, std::string_view archive,
-                  String& payload, String& error) {
+bool setPayloadLengths(PayloadHeader& header, int64_t setupDataBlockLength, int64_t archiveLength,
+                       String& error) {
   constexpr int64_t kMaxField = std::numeric_limits<int32_t>::max();
-  if (setupDataBlock.empty() || static_cast<int64_t>(setupDataBlock.size()) > kMaxSetupDataLength) {
-    error = format("the setup-data block has %zu bytes; it must have 1 to %d", setupDataBlock.size(),
-                   kMaxSetupDataLength);
+  if (setupDataBlockLength < 1 || setupDataBlockLength > kMaxSetupDataLength) {
+    error = format("the setup-data block has %lld bytes; it must have 1 to %d",
+                   static_cast<long long>(setupDataBlockLength), kMaxSetupDataLength);
     return false;
   }
   for (int32_t size : header.fileSizes) {
@@ -146,19 +146,26 @@ bool writePayload(PayloadHeader& header, std::string_view setupDataBlock, std::s
     }
   }
   int64_t headerBytes = 4 * (kPayloadHeaderWords + static_cast<int64_t>(header.fileSizes.size()));
-  int64_t total = headerBytes + static_cast<int64_t>(setupDataBlock.size()) +
-                  static_cast<int64_t>(archive.size());
-  if (total > kMaxField) {
+  int64_t total = headerBytes + setupDataBlockLength + archiveLength;
+  if (archiveLength < 0 || total > kMaxField) {
     error = format("the payload would have %lld bytes; at most %lld fit", static_cast<long long>(total),
                    static_cast<long long>(kMaxField));
     return false;
   }
-  header.setupDataLength = static_cast<int32_t>(setupDataBlock.size());
+  header.setupDataLength = static_cast<int32_t>(setupDataBlockLength);
   header.fileCount = static_cast<int32_t>(header.fileSizes.size());
-  header.archiveLength = static_cast<int32_t>(archive.size());
+  header.archiveLength = static_cast<int32_t>(archiveLength);
   header.payloadLength = static_cast<int32_t>(total);
+  return true;
+}
+
+bool writePayload(PayloadHeader& header, std::string_view setupDataBlock, std::string_view archive,
+                  String& payload, String& error) {
+  if (!setPayloadLengths(header, static_cast<int64_t>(setupDataBlock.size()), static_cast<int64_t>(archive.size()),
+                         error))
+    return false;
   payload = writePayloadHeader(header);
-  payload.reserve(static_cast<size_t>(total));
+  payload.reserve(static_cast<size_t>(header.payloadLength));
   payload.append(setupDataBlock);
   payload.append(archive);
   return true;

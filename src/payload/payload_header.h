@@ -67,6 +67,12 @@ bool readSetupDataBlock(ByteSource& section, const PayloadHeader& header, String
 // file count is taken from fileSizes.
 String writePayloadHeader(const PayloadHeader& header);
 
+// Builder side: fills setupDataLength, fileCount, archiveLength and
+// payloadLength of `header` for parts of the given lengths (the file count
+// from fileSizes). False (with `error`) when a part is too large for its field.
+bool setPayloadLengths(PayloadHeader& header, int64_t setupDataBlockLength, int64_t archiveLength,
+                       String& error);
+
 // Builder side: the whole payload: header, setup-data block, archive. Fills
 // setupDataLength, fileCount, archiveLength and payloadLength of `header`
 // from the parts; the executable checksum is filled in later by

@@ -210,68 +210,83 @@ uint64_t alignUp(uint64_t value, uint64_t alignment) {
 
 bool powerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
-// The optional header's image checksum: a 16-bit ones'-complement style sum
-// of the whole file with the checksum field taken as 0, plus the file length.
-uint32_t imageChecksum(const String& file, int64_t checksumField) {
-  uint64_t sum = 0;
-  size_t n = file.size();
-  for (size_t i = 0; i < n; i += 2) {
-    uint32_t word = static_cast<uint8_t>(file[i]);
-    if (i + 1 < n) word |= static_cast<uint32_t>(static_cast<uint8_t>(file[i + 1])) << 8;
-    int64_t at = static_cast<int64_t>(i);
-    if (at >= checksumField && at < checksumField + 4) word = 0;
-    sum += word;
-    sum = (sum & 0xFFFF) + (sum >> 16);
-  }
-  sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<uint32_t>(sum + n);
-}
-
 }  // namespace
 
 namespace {
 constexpr uint64_t kPayloadPageAlignment = 4096;
 }  // namespace
 
-bool appendSetupSection(std::string_view runtime, std::string_view payload, String& installer,
-                        String& error) {
-  const String exe(runtime);
+void ImageChecksum::add(int64_t offset, std::string_view bytes) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  size_t n = bytes.size();
+  size_t i = 0;
+  // A byte at an odd offset is the high half of its word.
+  if (n > 0 && (offset & 1)) {
+    sum_ += uint64_t(p[0]) << 8;
+    i = 1;
+  }
+  for (; n - i >= 4; i += 4) {
+    const uint32_t w = word32(p + i);
+    sum_ += (w & 0xFFFF) + (w >> 16);
+  }
+  for (; i < n; ++i) sum_ += uint64_t(p[i]) << (8 * ((offset + int64_t(i)) & 1));
+}
+
+uint32_t ImageChecksum::value(int64_t fileLength) const {
+  // Folding the carries at the end gives what folding them after every word
+  // gives: the same sum modulo 0xFFFF, and 0 only when every word was 0.
+  uint64_t sum = sum_;
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<uint32_t>(sum + uint64_t(fileLength));
+}
+
+bool planSetupSection(std::string_view runtime, SetupSectionPlan& plan, String& error) {
   auto fail = [&](const char* reason) {
     error = reason;
     return false;
   };
-  if (exe.size() < 64 || get(exe, 0, 2) != 0x5A4D) return fail("the runtime is not an executable (no MZ header)");
-  const int64_t pe = get(exe, PeField::PeOffset, 4);
+  auto at = [&](int64_t offset, int width) {
+    uint32_t value = 0;
+    for (int i = 0; i < width; ++i) {
+      const int64_t b = offset + i;
+      if (b < 0 || b >= static_cast<int64_t>(runtime.size())) return uint32_t(0);
+      value |= uint32_t(static_cast<uint8_t>(runtime[size_t(b)])) << (8 * i);
+    }
+    return value;
+  };
+  plan = SetupSectionPlan();
+  if (runtime.size() < 64 || at(0, 2) != 0x5A4D) return fail("the runtime is not an executable (no MZ header)");
+  const int64_t pe = at(PeField::PeOffset, 4);
   if (pe < 64 || pe > 4096)
     return fail("the runtime's PE header lies outside 64 to 4,096 bytes, where the installer looks for it");
-  if (get(exe, pe, 4) != 0x00004550) return fail("the runtime has no PE signature");
-  const int count = static_cast<int>(get(exe, pe + PeField::SectionCount, 2));
+  if (at(pe, 4) != 0x00004550) return fail("the runtime has no PE signature");
+  const int count = static_cast<int>(at(pe + PeField::SectionCount, 2));
   const int64_t optional = pe + PeField::OptionalHeader;
-  const int64_t optionalSize = get(exe, pe + PeField::OptionalHeaderSize, 2);
-  const uint32_t magic = get(exe, optional, 2);
+  const int64_t optionalSize = at(pe + PeField::OptionalHeaderSize, 2);
+  const uint32_t magic = at(optional, 2);
   if (magic != 0x10B && magic != 0x20B) return fail("the runtime's optional header is neither PE32 nor PE32+");
   if (count + 1 < 4 || count + 1 > 99)
     return fail("the installer would have a section count outside 4 to 99");
-  const uint32_t sectionAlignment = get(exe, optional + 32, 4);
-  const uint32_t fileAlignment = get(exe, optional + 36, 4);
+  const uint32_t sectionAlignment = at(optional + 32, 4);
+  const uint32_t fileAlignment = at(optional + 36, 4);
   if (!powerOfTwo(sectionAlignment) || !powerOfTwo(fileAlignment))
     return fail("the runtime's section or file alignment is not a power of two");
-  const uint32_t sizeOfHeaders = get(exe, optional + 60, 4);
+  const uint32_t sizeOfHeaders = at(optional + 60, 4);
   const int64_t table = optional + optionalSize;
 
   uint64_t rawEnd = sizeOfHeaders;
   uint64_t firstRaw = UINT64_MAX;
-  uint64_t virtualEnd = get(exe, pe + PeField::SizeOfImage, 4);
+  uint64_t virtualEnd = at(pe + PeField::SizeOfImage, 4);
   for (int i = 0; i < count; ++i) {
     int64_t entry = table + PeField::SectionEntrySize * i;
-    if (entry + PeField::SectionEntrySize > static_cast<int64_t>(exe.size()))
+    if (entry + PeField::SectionEntrySize > static_cast<int64_t>(runtime.size()))
       return fail("the runtime's section table runs past its end");
-    if (std::memcmp(exe.data() + entry, ".setup\0\0", 8) == 0)
+    if (std::memcmp(runtime.data() + entry, ".setup\0\0", 8) == 0)
       return fail("the runtime already has a .setup section");
-    uint32_t virtualSize = get(exe, entry + 8, 4);
-    uint32_t virtualAddress = get(exe, entry + 12, 4);
-    uint32_t rawSize = get(exe, entry + 16, 4);
-    uint32_t rawPointer = get(exe, entry + 20, 4);
+    uint32_t virtualSize = at(entry + 8, 4);
+    uint32_t virtualAddress = at(entry + 12, 4);
+    uint32_t rawSize = at(entry + 16, 4);
+    uint32_t rawPointer = at(entry + 20, 4);
     virtualEnd = std::max<uint64_t>(virtualEnd, uint64_t{virtualAddress} + std::max(virtualSize, rawSize));
     if (rawPointer != 0 && rawSize != 0) {
       rawEnd = std::max<uint64_t>(rawEnd, uint64_t{rawPointer} + rawSize);
@@ -281,28 +296,44 @@ bool appendSetupSection(std::string_view runtime, std::string_view payload, Stri
   const int64_t newEntry = table + PeField::SectionEntrySize * count;
   if (static_cast<uint64_t>(newEntry + PeField::SectionEntrySize) > std::min<uint64_t>(sizeOfHeaders, firstRaw))
     return fail("the runtime's headers have no room for another section entry");
-  if (rawEnd > exe.size()) return fail("the runtime is shorter than its sections say");
+  if (rawEnd > runtime.size()) return fail("the runtime is shorter than its sections say");
+  plan.peOffset = pe;
+  plan.optionalMagic = magic;
+  plan.optionalSize = optionalSize;
+  plan.sectionCount = count;
+  plan.runtimeRawEnd = rawEnd;
+  plan.virtualEnd = virtualEnd;
+  plan.fileAlignment = fileAlignment;
+  plan.sectionAlignment = sectionAlignment;
   // The section's raw data is padded to both alignments, so that cutting it
   // out again takes exactly what adding it put into the size of image and of
-  // initialized data. The padding goes into the setup-data block rather than
-  // after the archive: the archive must end where the section (and, without
-  // a trailer, the file) ends, since reading it from the file counts the
-  // bytes up to the end of the file.
-  String padded(payload);
-  const uint64_t rawSize = alignUp(padded.size(), std::max(fileAlignment, sectionAlignment));
-  if (!padSetupDataBlock(padded, static_cast<int64_t>(rawSize - padded.size()), error)) return false;
+  // initialized data.
+  plan.alignment = std::max(fileAlignment, sectionAlignment);
   // The section starts on a page boundary of the file, so that the loader
   // can map it instead of reading it in: an installer that reads its archive
   // from the file then never has the archive's pages in memory.
-  const uint64_t newRaw = alignUp(rawEnd, std::max<uint64_t>(fileAlignment, kPayloadPageAlignment));
-  const uint64_t newVirtual = alignUp(virtualEnd, sectionAlignment);
-  const uint64_t shift = newRaw - rawEnd + rawSize;
-  if (newRaw + rawSize + (exe.size() - rawEnd) > UINT32_MAX || newVirtual + rawSize > UINT32_MAX)
-    return fail("the installer would exceed 4 GiB");
+  plan.payloadOffset = static_cast<int64_t>(alignUp(rawEnd, std::max<uint64_t>(fileAlignment, kPayloadPageAlignment)));
+  return true;
+}
 
-  String out = exe.substr(0, rawEnd);
+bool setupSectionParts(std::string_view runtime, const SetupSectionPlan& plan, uint64_t rawSize, String& head,
+                       String& tail, String& error) {
+  const int64_t pe = plan.peOffset;
+  const uint64_t rawEnd = plan.runtimeRawEnd;
+  const uint64_t newRaw = static_cast<uint64_t>(plan.payloadOffset);
+  const uint64_t newVirtual = alignUp(plan.virtualEnd, plan.sectionAlignment);
+  const uint64_t shift = newRaw - rawEnd + rawSize;
+  if (rawSize % plan.alignment != 0 || rawEnd > runtime.size()) {
+    error = "the section does not fit the runtime's plan";
+    return false;
+  }
+  if (newRaw + rawSize + (runtime.size() - rawEnd) > UINT32_MAX || newVirtual + rawSize > UINT32_MAX) {
+    error = "the installer would exceed 4 GiB";
+    return false;
+  }
+  String out(runtime.substr(0, size_t(rawEnd)));
   out.resize(newRaw, '\0');
-  put(out, pe + PeField::SectionCount, 2, static_cast<uint32_t>(count + 1));
+  put(out, pe + PeField::SectionCount, 2, static_cast<uint32_t>(plan.sectionCount + 1));
   put(out, pe + PeField::SizeOfImage, 4, static_cast<uint32_t>(newVirtual + rawSize));
   put(out, pe + PeField::SizeOfInitializedData, 4,
       get(out, pe + PeField::SizeOfInitializedData, 4) + static_cast<uint32_t>(rawSize));
@@ -313,6 +344,8 @@ bool appendSetupSection(std::string_view runtime, std::string_view payload, Stri
   put(entry, 16, 4, static_cast<uint32_t>(rawSize));
   put(entry, 20, 4, static_cast<uint32_t>(newRaw));
   put(entry, 36, 4, kSetupSectionCharacteristics);
+  const int64_t optional = pe + PeField::OptionalHeader;
+  const int64_t newEntry = optional + plan.optionalSize + PeField::SectionEntrySize * plan.sectionCount;
   out.replace(static_cast<size_t>(newEntry), entry.size(), entry);
 
   // Whatever followed the last section now follows the payload: move the
@@ -320,21 +353,42 @@ bool appendSetupSection(std::string_view runtime, std::string_view payload, Stri
   uint32_t symbols = get(out, pe + PeField::PointerToSymbols, 4);
   if (symbols != 0 && symbols >= rawEnd)
     put(out, pe + PeField::PointerToSymbols, 4, static_cast<uint32_t>(symbols + shift));
-  const int64_t directories = optional + (magic == 0x20B ? 112 : 96);
-  const uint32_t directoryCount = get(out, optional + (magic == 0x20B ? 108 : 92), 4);
+  const bool plus = plan.optionalMagic == 0x20B;
+  const int64_t directories = optional + (plus ? 112 : 96);
+  const uint32_t directoryCount = get(out, optional + (plus ? 108 : 92), 4);
   const int64_t certificate = directories + 8 * 4;
-  if (directoryCount > 4 && certificate + 8 <= optional + optionalSize) {
+  if (directoryCount > 4 && certificate + 8 <= optional + plan.optionalSize) {
     uint32_t offset = get(out, certificate, 4);
     if (offset != 0 && offset >= rawEnd) put(out, certificate, 4, static_cast<uint32_t>(offset + shift));
   }
+  put(out, pe + PeField::ImageChecksum, 4, 0);
+  head = std::move(out);
+  tail = String(runtime.substr(size_t(rawEnd)));
+  return true;
+}
 
-  const uint32_t executable = executableChecksum(out, static_cast<uint16_t>(pe));
+bool appendSetupSection(std::string_view runtime, std::string_view payload, String& installer,
+                        String& error) {
+  SetupSectionPlan plan;
+  if (!planSetupSection(runtime, plan, error)) return false;
+  // The padding goes into the setup-data block rather than after the
+  // archive: the archive must end where the section (and, without a
+  // trailer, the file) ends, since reading it from the file counts the bytes
+  // up to the end of the file.
+  String padded(payload);
+  const uint64_t rawSize = alignUp(padded.size(), plan.alignment);
+  if (!padSetupDataBlock(padded, static_cast<int64_t>(rawSize - padded.size()), error)) return false;
+  String head, tail;
+  if (!setupSectionParts(runtime, plan, rawSize, head, tail, error)) return false;
+  const uint32_t executable = executableChecksum(head, static_cast<uint16_t>(plan.peOffset));
+  String out = std::move(head);
   const size_t payloadStart = out.size();
   out.append(padded);
   put(out, static_cast<int64_t>(payloadStart) + kExecutableChecksumOffset, 4, executable);
-  out.append(exe, static_cast<size_t>(rawEnd), String::npos);
-  put(out, pe + PeField::ImageChecksum, 4, 0);
-  put(out, pe + PeField::ImageChecksum, 4, imageChecksum(out, pe + PeField::ImageChecksum));
+  out.append(tail);
+  ImageChecksum sum;
+  sum.add(0, out);
+  put(out, plan.peOffset + PeField::ImageChecksum, 4, sum.value(static_cast<int64_t>(out.size())));
   installer = std::move(out);
   return true;
 }

@@ -96,6 +96,41 @@ struct UninstallerImage {
 int buildUninstallerImage(ByteSource& file, const PayloadLocation& location,
                           const UninstallerImageInput& input, UninstallerImage& result);
 
+// Builder side, in steps, for a payload that is written piece by piece.
+// What the runtime's headers decide about a new ".setup" section.
+struct SetupSectionPlan {
+  int64_t payloadOffset = 0;  // file offset of the section's raw data
+  uint32_t alignment = 0;     // its raw size is a multiple of this
+  int64_t peOffset = 0;       // e_lfanew; the image checksum is at + PeField::ImageChecksum
+  uint32_t optionalMagic = 0;
+  int64_t optionalSize = 0;
+  int sectionCount = 0;         // the runtime's
+  uint64_t runtimeRawEnd = 0;   // end of the runtime's last section's raw data
+  uint64_t virtualEnd = 0;
+  uint32_t fileAlignment = 0;
+  uint32_t sectionAlignment = 0;
+};
+// Checks the runtime as appendSetupSection() does; false with a reason.
+bool planSetupSection(std::string_view runtime, SetupSectionPlan& plan, String& error);
+// For a section of `rawSize` bytes (a multiple of plan.alignment): `head`,
+// the file before the payload, with its headers updated and the image
+// checksum field 0; `tail`, what follows the payload (what the runtime held
+// after its last section). False when the installer would exceed 4 GiB.
+bool setupSectionParts(std::string_view runtime, const SetupSectionPlan& plan, uint64_t rawSize, String& head,
+                       String& tail, String& error);
+
+// The optional header's image checksum: a 16-bit ones'-complement style sum
+// of the whole file with the checksum field taken as 0, plus the file length.
+// The parts may be added in any order, each at its file offset.
+class ImageChecksum {
+ public:
+  void add(int64_t offset, std::string_view bytes);
+  uint32_t value(int64_t fileLength) const;
+
+ private:
+  uint64_t sum_ = 0;
+};
+
 // Builder side: returns `runtime` with `payload` appended as a new last
 // section named ".setup" (initialized, readable data). The raw data starts at
 // the end of the last section's raw data, padded to a multiple of both the

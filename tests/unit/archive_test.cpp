@@ -10,6 +10,7 @@
 #include "payload/codec.h"
 #include "payload/corrupt.h"
 #include "payload/payload_source.h"
+#include "payload/payload_header.h"
 #include "payload_fixture.h"
 
 namespace palisade {
@@ -472,6 +473,77 @@ TEST(Archive, WriterRefusesRecordsTheReaderWouldReject) {
   zero.destination = String("a\0b", 3);
   EXPECT_FALSE(writer.add(zero, "x", error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST(Archive, FilesInPiecesAndOnThreadsGiveTheBytesOfOneThread) {
+  // Tiny blocks make many blocks per record, so a pool that hands blocks
+  // back out of order, or a piece that splits a word of the checksum
+  // wrongly, changes the bytes.
+  const auto files = sampleFiles();
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "stored");
+    const ArchiveImage whole = writeFiles(files, {compressed, 6, 64});
+    for (int threads : {1, 2, 5}) {
+      SCOPED_TRACE(threads);
+      String sunk;
+      ArchiveWriter writer({compressed, 6, 64, threads}, [&sunk](std::string_view block) {
+        sunk.append(block);
+        return true;
+      });
+      String error;
+      for (const SampleFile& f : files) {
+        ASSERT_TRUE(writer.beginFile(f.fields, int64_t(f.data.size()), error)) << error;
+        for (size_t at = 0; at < f.data.size(); at += 7)
+          ASSERT_TRUE(writer.addData(std::string_view(f.data).substr(at, 7), error)) << error;
+        ASSERT_TRUE(writer.endFile(error)) << error;
+      }
+      ArchiveImage image;
+      ASSERT_TRUE(writer.finish(image, error)) << error;
+      EXPECT_TRUE(image.bytes.empty());  // they went to the sink
+      EXPECT_TRUE(sunk == whole.bytes);
+      EXPECT_EQ(image.length, int64_t(whole.bytes.size()));
+      EXPECT_EQ(image.checksum, whole.checksum);
+      EXPECT_EQ(image.blockCount, whole.blockCount);
+      EXPECT_EQ(image.fileSizes, whole.fileSizes);
+    }
+  }
+}
+
+TEST(Archive, WriterHoldsAFileToTheSizeItWasBegunWith) {
+  String error;
+  {
+    ArchiveWriter writer({});
+    ASSERT_TRUE(writer.beginFile(fieldsNamed("a"), 3, error));
+    EXPECT_FALSE(writer.addData("abcd", error));  // one byte too many
+  }
+  {
+    ArchiveWriter writer({});
+    ASSERT_TRUE(writer.beginFile(fieldsNamed("a"), 3, error));
+    ASSERT_TRUE(writer.addData("ab", error));
+    EXPECT_FALSE(writer.endFile(error));  // one byte missing
+    ArchiveImage image;
+    EXPECT_FALSE(writer.finish(image, error));
+  }
+  {
+    ArchiveWriter writer({});
+    EXPECT_FALSE(writer.endFile(error));  // nothing begun
+    EXPECT_FALSE(writer.beginFile(fieldsNamed("a"), int64_t(kMaxFileSize) + 1, error));
+  }
+}
+
+TEST(Archive, AFailingSinkStopsTheWriter) {
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    int blocks = 0;
+    ArchiveWriter writer({false, 1, 64, threads}, [&blocks](std::string_view) { return ++blocks < 2; });
+    String error;
+    bool ok = true;
+    for (int i = 0; i < 20 && ok; ++i) ok = writer.add(fieldsNamed("f"), patternBytes(100, i), error);
+    ArchiveImage image;
+    if (ok) ok = writer.finish(image, error);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("could not be written"), std::string::npos) << error;
+  }
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include "builder_test_fixture.h"
 #include "payload/codec.h"
 #include "payload/corrupt.h"
+#include "payload/payload_header.h"
+#include "payload/pe_image.h"
 #include "payload/report_settings.h"
+#include "payload/setup_names.h"
+#include "payload/setup_stream.h"
 #include "payload_fixture.h"
 
 namespace palisade::builder {
@@ -144,6 +148,74 @@ TEST_F(BuilderBuild, TheSameManifestAndInputsGiveTheSameBytes) {
   // The bytes do follow the inputs.
   folder.write("payload/sub/b.txt", "BRAVO");
   EXPECT_FALSE(build(text) == first);
+}
+
+TEST_F(BuilderBuild, ThreadsNeverChangeTheBytesAtAnyLevel) {
+  // Small blocks: every file spans several, so the blocks of one build are
+  // compressed on different threads.
+  folder.write("payload/mixed.bin", palisade::testing::patternBytes(9000, 3) + std::string(3000, 'z') +
+                                        "text text text text\r\n" + palisade::testing::patternBytes(5000, 9));
+  for (int level = 1; level <= 9; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    Manifest manifest = read(productManifest(kVerifiedCompressed, "block-size = 1024\nlevel = " +
+                                                                      std::to_string(level) + "\n"));
+    manifest.build.threads = 1;
+    const String one = build(manifest);
+    ASSERT_FALSE(one.empty());
+    for (int threads : {2, 4}) {
+      manifest.build.threads = threads;
+      EXPECT_TRUE(build(manifest) == one) << threads << " threads";
+    }
+    if (level == 1 || level == 9) {
+      const Inspection inspection = inspectInstaller(one);
+      EXPECT_TRUE(inspection.ok()) << formatInspection(inspection);
+    }
+  }
+}
+
+TEST_F(BuilderBuild, TheStreamedInstallerIsTheOneAppendedInMemory) {
+  // The builder writes the archive in place and moves it by the section's
+  // padding; the result must be what appending the whole payload at once
+  // gives. Files of 0 to 3 extra bytes give the padding every parity.
+  for (const char* flags : {"flags = [\"compress-archive\"]\n", "flags = []\n"}) {
+    for (size_t extra = 0; extra < 4; ++extra) {
+      SCOPED_TRACE(std::string(flags) + std::to_string(extra) + " extra bytes");
+      folder.write("payload/extra.txt", std::string(extra, 'x'));
+      Manifest manifest = read(productManifest(flags, "block-size = 4096\nlevel = 3\n"));
+      manifest.build.threads = 2;
+      const String streamed = build(manifest);
+
+      String decoded, reason;
+      ASSERT_TRUE(writeSetupData(manifest.setup, decoded, reason)) << reason;
+      uint32_t key = 0;
+      const String setupBlock = encodeSetupBlock(decoded, 3, key);
+      ArchiveWriter writer({hasFlag(manifest.setup.setupFlags, SetupFlag::CompressArchive), 3, 4096});
+      for (const ManifestFile& file : manifest.files) {
+        String bytes;
+        ASSERT_TRUE(readWholeFile(file.source, bytes));
+        ASSERT_TRUE(writer.add(file.record, bytes, reason)) << reason;
+      }
+      ArchiveImage archive;
+      ASSERT_TRUE(writer.finish(archive, reason)) << reason;
+      PayloadHeader header;
+      header.setupDataKey = key;
+      header.archiveChecksum = archive.checksum;
+      header.fileSizes = archive.fileSizes;
+      String payload, whole;
+      ASSERT_TRUE(writePayload(header, setupBlock, archive.bytes, payload, reason)) << reason;
+      ASSERT_TRUE(appendSetupSection(runtime, payload, whole, reason)) << reason;
+      EXPECT_TRUE(streamed == whole);
+
+      // Written to a file, the same bytes.
+      FileOutput output(folder.path("out.exe"));
+      std::string error;
+      ASSERT_TRUE(buildInstaller(manifest, runtime, output, error)) << error;
+      ASSERT_TRUE(output.close());
+      String onDisk;
+      ASSERT_TRUE(readWholeFile(folder.path("out.exe"), onDisk));
+      EXPECT_TRUE(onDisk == whole);
+    }
+  }
 }
 
 TEST_F(BuilderBuild, TheDemoProductBuildsReproducibly) {
@@ -553,6 +625,7 @@ TEST_F(BuilderBuild, LargeInputsReportProgress) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines.front(), "archive: 5 files, 0 MiB");
   EXPECT_NE(lines[lines.size() - 2].find("archive: 100%"), std::string::npos) << lines[lines.size() - 2];
+  EXPECT_NE(lines[lines.size() - 2].find(" MiB/s)"), std::string::npos) << lines[lines.size() - 2];
   EXPECT_EQ(lines.back().rfind("installer: ", 0), 0u) << lines.back();
 
   lines.clear();

@@ -68,7 +68,8 @@ TEST_F(BuilderCli, HelpDocumentsBothCommands) {
 TEST_F(BuilderCli, WrongCommandLinesExitWithTwo) {
   for (const char* arguments : {"", "m.toml", "m.toml -o", "m.toml -o a.exe --bogus", "inspect", "inspect a b",
                                 "extract a.exe", "extract a.exe b -o", "extract a.exe -x b",
-                                "a.toml b.toml -o x.exe"}) {
+                                "a.toml b.toml -o x.exe", "m.toml -o x.exe --threads", "m.toml -o x.exe --threads 0",
+                                "m.toml -o x.exe --threads 2x"}) {
     const Outcome wrong = run(arguments);
     EXPECT_EQ(wrong.status, 2) << arguments;
     EXPECT_NE(wrong.err.find("usage:"), std::string::npos) << arguments;
@@ -98,6 +99,24 @@ TEST_F(BuilderCli, BuildsAndInspects) {
   const Outcome plain = run("inspect " + path("runtime.exe"));
   EXPECT_EQ(plain.status, 1);
   EXPECT_NE(plain.out.find("not an installer"), std::string::npos);
+}
+
+TEST_F(BuilderCli, ThreadsKeepTheBytesAndAFailedBuildKeepsThePreviousFile) {
+  folder.write("palisade.toml",
+               "[product]\nname = \"Cli\"\n[setup]\nflags = [\"compress-archive\"]\n[build]\nblock-size = 1024\n"
+               "[[files]]\nsource = \"big.bin\"\n");
+  folder.write("big.bin", palisade::testing::patternBytes(30000, 4));
+  const std::string base = path("palisade.toml") + " --stub " + path("runtime.exe");
+  ASSERT_EQ(run(base + " -o " + path("one.exe") + " --threads 1").status, 0);
+  ASSERT_EQ(run(base + " -o " + path("three.exe") + " --threads 3").status, 0);
+  EXPECT_TRUE(slurp(folder.path("one.exe")) == slurp(folder.path("three.exe")));
+
+  std::filesystem::remove(folder.path("big.bin"));
+  const Outcome failed = run(base + " -o " + path("one.exe"));
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("big.bin"), std::string::npos) << failed.err;
+  EXPECT_TRUE(slurp(folder.path("one.exe")) == slurp(folder.path("three.exe")));
+  EXPECT_FALSE(std::filesystem::exists(folder.path("one.exe.partial")));
 }
 
 TEST_F(BuilderCli, SetGivesValuesFromTheCommandLine) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +196,25 @@ TEST(Codec, ChecksumMatchesPlainSumAtEveryLength) {
     for (size_t i = n / 4 * 4; i < n; ++i) sum += uint32_t(int32_t(int8_t(data[i])));
     if (n > 0) sum += uint32_t(n);
     EXPECT_EQ(checksum(data.data(), int64_t(n)), sum) << n;
+  }
+}
+
+TEST(Codec, ChecksumOfPiecesEqualsChecksumOfTheWhole) {
+  // Pieces of every length up to a few words cut across word boundaries at
+  // every offset, and empty pieces change nothing.
+  std::mt19937 rng(11);
+  String data(257, '\0');
+  for (char& c : data) c = char(rng());
+  for (size_t piece = 1; piece <= 9; ++piece) {
+    for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(5), size_t(64), data.size()}) {
+      ChecksumStream stream;
+      for (size_t at = 0; at < n; at += piece) {
+        stream.add(data.data() + at, int64_t(std::min(piece, n - at)));
+        stream.add(data.data(), 0);
+      }
+      EXPECT_EQ(stream.value(), checksum(data.data(), int64_t(n))) << "pieces of " << piece << ", " << n << " bytes";
+      EXPECT_EQ(stream.length(), int64_t(n));
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "builder/installer_output.h"
 #include "builder/manifest.h"
 #include "lib/text.h"
 
@@ -21,9 +22,19 @@ struct BuildProgress {
   int64_t threshold = 16 << 20;
 };
 
+// Blocks compressed at once: `requested` when positive, else one per
+// processor.
+int buildThreads(int requested);
+
 // Builds the installer: `runtime` is the runtime executable (the stub). The
-// bytes depend only on the manifest, the runtime and the input files.
-// False with a reason in `error`.
+// bytes depend only on the manifest, the runtime and the input files, never
+// on the number of threads. Input files are read piece by piece and the
+// archive goes to `output` as its blocks are done, so memory holds a few
+// blocks per thread, whatever the size of the product. False with a reason
+// in `error`; the output then holds nothing useful.
+bool buildInstaller(const Manifest& manifest, std::string_view runtime, InstallerOutput& output,
+                    std::string& error, const BuildProgress& progress = {});
+// The same into memory.
 bool buildInstaller(const Manifest& manifest, std::string_view runtime, String& installer, std::string& error,
                     const BuildProgress& progress = {});
 

@@ -1,6 +1,7 @@
 // palisade-build: turns a product manifest into an installer and inspects
 // existing installers.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -18,7 +19,8 @@ using namespace palisade;
 using namespace palisade::builder;
 
 constexpr const char* kUsage =
-    "usage: palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe | --x64] [--set KEY=VALUE]...\n"
+    "usage: palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe | --x64] [--threads N]\n"
+    "                      [--set KEY=VALUE]...\n"
     "       palisade-build inspect INSTALLER.exe\n"
     "       palisade-build extract INSTALLER.exe -o FOLDER\n"
     "       palisade-build --help\n";
@@ -26,7 +28,8 @@ constexpr const char* kUsage =
 constexpr const char* kHelp =
     "\n"
     "Building:\n"
-    "  palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe | --x64] [--set KEY=VALUE]...\n"
+    "  palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe | --x64] [--threads N]\n"
+    "                 [--set KEY=VALUE]...\n"
     "    Reads the product manifest (TOML; see examples/README.md), packs the\n"
     "    setup data and the files it lists, and writes OUT.exe: a copy of the\n"
     "    runtime executable with the payload appended as its \".setup\" section.\n"
@@ -37,6 +40,8 @@ constexpr const char* kHelp =
     "                        program's (../win32/palisade-setup.exe).\n"
     "    --x64               the x86_64 runtime of the win64 build tree instead\n"
     "                        (../win64/palisade-setup.exe).\n"
+    "    --threads N         compresses N archive blocks at once (default: one\n"
+    "                        per processor); the output is the same for any N.\n"
     "    --set KEY=VALUE     sets a key of the manifest, as if it were written\n"
     "                        there (repeat it for more keys; a later one wins).\n"
     "                        KEY is TABLE.KEY (product.version), a list entry\n"
@@ -52,7 +57,10 @@ constexpr const char* kHelp =
     "                        problems are reported as \"--set KEY: what is wrong\".\n"
     "    The same manifest and inputs always give the same bytes. Problems of\n"
     "    the manifest are reported as FILE:LINE: what is wrong; progress of\n"
-    "    large builds goes to standard error.\n"
+    "    large builds, with its rate, goes to standard error. The input files\n"
+    "    are read piece by piece and the archive is written as it is made, so\n"
+    "    memory holds a few archive blocks per thread, whatever the product's\n"
+    "    size.\n"
     "\n"
     "Inspecting:\n"
     "  palisade-build inspect INSTALLER.exe\n"
@@ -77,13 +85,6 @@ constexpr const char* kHelp =
 int usageError(const char* message) {
   std::fprintf(stderr, "palisade-build: %s\n%s", message, kUsage);
   return 2;
-}
-
-bool writeFile(const std::filesystem::path& path, const String& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
 }
 
 // The runtime of a build tree beside this program's: host/palisade-build,
@@ -131,7 +132,7 @@ int extract(const char* path, const char* folder) {
 }
 
 int build(const char* manifestPath, const char* outPath, std::filesystem::path stubPath,
-          const std::vector<std::string>& settings) {
+          const std::vector<std::string>& settings, int threads) {
   Manifest manifest;
   std::vector<ManifestError> errors;
   if (!readManifest(manifestPath, manifest, errors, settings)) {
@@ -146,20 +147,36 @@ int build(const char* manifestPath, const char* outPath, std::filesystem::path s
                  stubPath.string().c_str());
     return 1;
   }
-  String installer;
+  manifest.build.threads = threads;
   std::string error;
   BuildProgress progress;
   progress.report = [](const std::string& line) { std::fprintf(stderr, "palisade-build: %s\n", line.c_str()); };
-  if (!buildInstaller(manifest, runtime, installer, error, progress)) {
-    std::fprintf(stderr, "palisade-build: %s\n", error.c_str());
+  // The installer is written under a temporary name and takes its own name
+  // only when it is whole: a failed build leaves a previous file as it was.
+  const std::filesystem::path out = pathFromUtf8(outPath);
+  std::filesystem::path partial = out;
+  partial += ".partial";
+  std::error_code ec;
+  FileOutput output(partial);
+  if (!output.ok()) {
+    std::fprintf(stderr, "palisade-build: cannot write '%s'\n", utf8Path(partial).c_str());
     return 1;
   }
-  if (!writeFile(outPath, installer)) {
-    std::fprintf(stderr, "palisade-build: cannot write '%s'\n", outPath);
-    std::filesystem::remove(outPath);
-    return 1;
+  const bool built = buildInstaller(manifest, runtime, output, error, progress);
+  const bool closed = output.close();
+  if (built && closed) {
+    std::filesystem::rename(partial, out, ec);
+    if (ec) {
+      // Renaming over an existing file fails on some systems.
+      std::filesystem::remove(out, ec);
+      std::filesystem::rename(partial, out, ec);
+    }
+    if (!ec) return 0;
   }
-  return 0;
+  if (!built) std::fprintf(stderr, "palisade-build: %s\n", error.c_str());
+  else std::fprintf(stderr, "palisade-build: cannot write '%s'\n", outPath);
+  std::filesystem::remove(partial, ec);
+  return 1;
 }
 
 }  // namespace
@@ -184,6 +201,7 @@ int main(int argc, char** argv) {
   const char* out = nullptr;
   const char* stub = nullptr;
   bool x64 = false;
+  int threads = 0;
   std::vector<std::string> settings;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -193,6 +211,12 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--stub") == 0) {
       if (!hasValue || stub) return usageError("--stub needs one runtime executable");
       stub = argv[++i];
+    } else if (std::strcmp(argv[i], "--threads") == 0) {
+      char* end = nullptr;
+      const long n = hasValue ? std::strtol(argv[i + 1], &end, 10) : 0;
+      if (!hasValue || *end != '\0' || n < 1 || n > 256) return usageError("--threads needs a number from 1 to 256");
+      threads = static_cast<int>(n);
+      ++i;
     } else if (std::strcmp(argv[i], "--x64") == 0) {
       x64 = true;
     } else if (std::strcmp(argv[i], "--set") == 0) {
@@ -209,5 +233,5 @@ int main(int argc, char** argv) {
   if (!manifest) return usageError("no manifest given");
   if (!out) return usageError("no output file given (-o OUT.exe)");
   if (stub && x64) return usageError("--stub and --x64 both name the runtime; give one");
-  return build(manifest, out, stub ? std::filesystem::path(stub) : defaultStub(argv[0], x64), settings);
+  return build(manifest, out, stub ? std::filesystem::path(stub) : defaultStub(argv[0], x64), settings, threads);
 }
