@@ -1,7 +1,7 @@
 #include "engine/uninstall_registration.h"
 
-#include <charconv>
 
+#include "lib/decimal.h"
 #include "lib/path.h"
 #include "lib/text.h"
 #include "payload/language_table.h"
@@ -19,12 +19,6 @@ int32_t decimalAt(std::string_view text, size_t from) {
   for (size_t i = from; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
     value = value * 10 + uint32_t(text[i] - '0');
   return static_cast<int32_t>(value);
-}
-
-String floatingText(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-  return String(buffer, result.ptr);
 }
 
 // The colour as six hexadecimal digits: red, green, blue.
@@ -130,8 +124,8 @@ std::vector<UninstallValue> uninstallEntryValues(InstallState& state, const Unin
                                                            : look.displayTitle);
   list.number("TitleColor", static_cast<int32_t>(look.titleColour));
   list.number("TopColor", static_cast<int32_t>(look.topColour));
-  list.text("TitleSize", floatingText(look.titleSize));
-  list.text("CopyrightSize", floatingText(look.copyrightSize));
+  list.text("TitleSize", decimalText(look.titleSize));
+  list.text("CopyrightSize", decimalText(look.copyrightSize));
   if (look.mono)
     list.remove("BottomColor");
   else

@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include <charconv>
 #include <cstdlib>
 
+#include "lib/decimal.h"
 #include "lib/fatal.h"
 #include "lib/handle.h"
 #include "lib/registry.h"
@@ -307,7 +307,7 @@ double RegistryKey::readDouble(const String& name, double defaultValue) {
   const char* end = data.data() + data.size();
   const char* start = data.data();
   while (start < end && *start == ' ') ++start;
-  if (std::from_chars(start, end, value).ec != std::errc()) return defaultValue;
+  if (!readDecimal(std::string_view(start, static_cast<size_t>(end - start)), value)) return defaultValue;
   return value;
 }
 
@@ -394,9 +394,7 @@ bool RegistryKey::writeValue(const String& name, const RegistryVariant& value, u
 }
 
 bool RegistryKey::writeDouble(const String& name, double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-  return writeText(name, String(buffer, result.ptr), 0);
+  return writeText(name, decimalText(value), 0);
 }
 
 bool RegistryKey::writeBool(const String& name, bool value) { return writeNumber(name, value ? 1 : 0, 0); }

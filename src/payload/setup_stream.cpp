@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "payload/codec.h"
-#include "payload/compress.h"
 #include "payload/corrupt.h"
 #include "payload/firewall_entries.h"
 #include "payload/setup_names.h"
@@ -464,13 +463,6 @@ bool writeSetupData(const SetupData& data, String& out, String& error) {
   }
   out = bytes.take();
   return true;
-}
-
-String encodeSetupBlock(std::string_view decoded, int level, uint32_t& key) {
-  key = checksum(decoded.data(), static_cast<int64_t>(decoded.size()));
-  String block = compress(decoded, level);
-  mask(block, key);
-  return block;
 }
 
 bool decodeSetupBlock(String& block, uint32_t key) {
