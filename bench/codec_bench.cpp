@@ -134,6 +134,36 @@ struct Summary {
                   xz ? times(p.mbPerSecond, xz->mbPerSecond) : 0.0);
     }
     std::fflush(stdout);
+    writeRows(rate, times);
+  }
+
+  // The figures as rows "name | value | goal" for the one table of
+  // ./run bench, appended to the file PALISADE_BENCH_TABLE names.
+  template <typename Rate, typename Times>
+  static void writeRows(Rate rate, Times times) {
+    const char* where = std::getenv("PALISADE_BENCH_TABLE");
+    if (where == nullptr || *where == '\0') return;
+    std::FILE* out = std::fopen(where, "a");
+    if (out == nullptr) return;
+    const double ours = rate("palisade decompress");
+    std::fprintf(out, "decompress / zlib inflate | %.2fx (%.0f vs %.0f MB/s) | >= 3.5x\n",
+                 times(ours, rate("zlib inflate")), ours, rate("zlib inflate"));
+    std::fprintf(out, "decompress / LZ4 decode | %.2fx (%.0f MB/s) | -\n", times(ours, rate("lz4 decode")),
+                 rate("lz4 decode"));
+    std::fprintf(out, "checksum / memcpy | %.2fx (%.0f vs %.0f MB/s) | >= 0.8x\n",
+                 times(rate("checksum"), rate("memcpy")), rate("checksum"), rate("memcpy"));
+    const Packed* zlib = packed.count("zlib-9") ? &packed["zlib-9"] : nullptr;
+    const Packed* xz = packed.count("xz-6") ? &packed["xz-6"] : nullptr;
+    if (zlib) std::fprintf(out, "zlib -9 compression, one thread | %.2f MB/s | reference\n", zlib->mbPerSecond);
+    for (const auto& [name, p] : packed) {
+      if (name.rfind("palisade-", 0) != 0 || p.mbPerSecond == 0 || !zlib) continue;
+      const bool nine = name == "palisade-9";
+      std::fprintf(out, "level %s size / zlib -9 | %.3fx (speed %.2fx zlib -9, size %.3fx xz -6) | %s\n",
+                   name.c_str() + 9, times(double(p.bytes), double(zlib->bytes)),
+                   times(p.mbPerSecond, zlib->mbPerSecond), xz ? times(double(p.bytes), double(xz->bytes)) : 0.0,
+                   nine ? "<= 1.08x" : "-");
+    }
+    std::fclose(out);
   }
 } summary;
 
