@@ -174,18 +174,29 @@ void mask(String& data, uint32_t key) {
 
 namespace {
 
+// Four words added at once: a vector register where the target has one,
+// four plain additions where it has not.
+typedef uint32_t Words4 __attribute__((vector_size(16)));
+
 // The wrapping sum of `words` little-endian words at `p`.
 uint32_t sumWords(const uint8_t* p, uint64_t words) {
-  // Eight independent lanes let the compiler keep the sum in vector registers.
-  uint32_t lanes[8] = {};
+  // Four independent sums of four lanes each, 64 bytes a step, keep the
+  // loop at the speed of the loads.
+  Words4 a = {}, b = {}, c = {}, d = {};
   uint64_t w = 0;
-  for (; words - w >= 8; w += 8) {
-    uint32_t block[8];
-    std::memcpy(block, p + w * 4, sizeof block);
-    for (int k = 0; k < 8; ++k) lanes[k] += block[k];
+  for (; words - w >= 16; w += 16) {
+    Words4 x0, x1, x2, x3;
+    std::memcpy(&x0, p + w * 4, 16);
+    std::memcpy(&x1, p + w * 4 + 16, 16);
+    std::memcpy(&x2, p + w * 4 + 32, 16);
+    std::memcpy(&x3, p + w * 4 + 48, 16);
+    a += x0;
+    b += x1;
+    c += x2;
+    d += x3;
   }
-  uint32_t sum = 0;
-  for (uint32_t lane : lanes) sum += lane;
+  a += b + c + d;
+  uint32_t sum = a[0] + a[1] + a[2] + a[3];
   for (; w < words; ++w) sum += load32(p + w * 4);
   return sum;
 }
