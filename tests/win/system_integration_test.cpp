@@ -406,11 +406,8 @@ source = "readme.txt"
 
   const std::string command = testsupport::registryText(HKEY_LOCAL_MACHINE, keyPath, "QuietUninstallString");
   ASSERT_GT(command.size(), 2u) << command;
-  const std::string program = command.substr(1, command.find('"', 1) - 1);
   std::vector<std::string> boxes;
-  EXPECT_EQ(testsupport::runAnswering(testsupport::widen(program), testsupport::widen(command),
-                                      scenario.folder.wide(), IDYES, boxes),
-            0);
+  EXPECT_EQ(testsupport::runCommandAnswering(command, scenario.folder.wide(), IDYES, boxes), 0);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(GetFileAttributesA((install + "\\Uninstall.DAT").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(readFile(install + "\\uninstall-batch.txt"), install + "\r\n") << "the uninstaller's batch ran too";
@@ -480,11 +477,8 @@ name = "Scenario @ missing"
   ASSERT_TRUE(path.set("C:\\windows\\system32;C:\\windows;" + install + ";C:\\Later", REG_EXPAND_SZ));
   const std::string command = testsupport::registryText(HKEY_LOCAL_MACHINE, keyPath, "QuietUninstallString");
   ASSERT_GT(command.size(), 2u) << command;
-  const std::string program = command.substr(1, command.find('"', 1) - 1);
   std::vector<std::string> boxes;
-  EXPECT_EQ(testsupport::runAnswering(testsupport::widen(program), testsupport::widen(command),
-                                      scenario.folder.wide(), IDYES, boxes),
-            0);
+  EXPECT_EQ(testsupport::runCommandAnswering(command, scenario.folder.wide(), IDYES, boxes), 0);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(pathValue(type), L"C:\\windows\\system32;C:\\windows;C:\\Later");
   EXPECT_FALSE(testsupport::registryText(HKEY_LOCAL_MACHINE, keyPath, "DisplayName").size())

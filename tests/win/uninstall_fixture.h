@@ -121,6 +121,16 @@ inline int runAnswering(const std::wstring& program, const std::wstring& command
   return process.wait(1000);
 }
 
+// Runs a command line as an Uninstall key holds it, "program" quoted and its
+// arguments after it, exactly as Windows starts it (see runAnswering).
+// Returns -2 when the command does not begin with a quoted program.
+inline int runCommandAnswering(const std::string& command, const std::wstring& folder, int answer,
+                               std::vector<std::string>& boxes) {
+  if (command.size() < 2 || command[0] != '"' || command.find('"', 1) == std::string::npos) return -2;
+  const std::string program = command.substr(1, command.find('"', 1) - 1);
+  return runAnswering(widen(program), widen(command), folder, answer, boxes);
+}
+
 class UninstallFixture : public testing::Test {
  protected:
   void SetUp() override {

@@ -216,8 +216,7 @@ class UninstallScenario : public testing::Test {
       ADD_FAILURE() << valueName << " is \"" << command << "\"";
       return -2;
     }
-    const std::string program = command.substr(1, command.find('"', 1) - 1);
-    return runAnswering(widen(program), widen(command), scenario.folder.wide(), IDYES, dialogs);
+    return runCommandAnswering(command, scenario.folder.wide(), IDYES, dialogs);
   }
 
   // The self-removal batch runs after the uninstaller's end: waits until it

@@ -266,9 +266,8 @@ TEST_P(Wow64Scenario, ProductLandsWhereWindowsPutsItAndGoesAgain) {
   const std::string command = storedText(uninstallKey, expected.uninstallKey, "QuietUninstallString");
   ASSERT_GT(command.size(), 2u);
   ASSERT_EQ(command[0], '"') << command;
-  const std::string program = command.substr(1, command.find('"', 1) - 1);
   std::vector<std::string> boxes;
-  EXPECT_EQ(runAnswering(widen(program), widen(command), scenario.folder.wide(), IDYES, boxes), 0);
+  EXPECT_EQ(runCommandAnswering(command, scenario.folder.wide(), IDYES, boxes), 0);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   // The folder goes last, through the self-removal batch after the end.
   for (int round = 0; round < 400 && existsNatively(widen(folder)); ++round) Sleep(50);
