@@ -40,22 +40,30 @@ const PagePicture& loadPicture(PagePicture& picture, int number) {
   if (colours == 0 && header.biBitCount <= 8) colours = 1u << header.biBitCount;
   const DWORD masks = header.biCompression == BI_BITFIELDS && header.biSize == sizeof(BITMAPINFOHEADER) ? 12 : 0;
   const DWORD offset = header.biSize + masks + colours * sizeof(RGBQUAD);
-  const int64_t stride = ((static_cast<int64_t>(header.biWidth) * header.biBitCount + 31) / 32) * 4;
-  const int64_t rows = header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight) : header.biHeight;
-  if (header.biWidth <= 0 || offset > size || stride * rows > static_cast<int64_t>(size - offset)) return picture;
+  if (header.biWidth <= 0 || offset > size) return picture;
+  if (header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4) {
+    // Run-length encoded pictures (the side picture and the banner) are
+    // bottom-up and their codes fill the image size; GDI expands them.
+    if (header.biHeight <= 0 || header.biSizeImage == 0 || header.biSizeImage > size - offset) return picture;
+  } else {
+    const int64_t stride = ((static_cast<int64_t>(header.biWidth) * header.biBitCount + 31) / 32) * 4;
+    const int64_t rows = header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight) : header.biHeight;
+    if (stride * rows > static_cast<int64_t>(size - offset)) return picture;
+  }
   picture.info = info;
   picture.bits = reinterpret_cast<const BYTE*>(info) + offset;
   return picture;
 }
 
 // The side and banner controls draw their picture stretched over the whole
-// control.
+// control, on the screen and into the device context of WM_PRINTCLIENT (as
+// a static control does when a page is printed or captured).
 LRESULT CALLBACK pictureControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                     DWORD_PTR data) {
-  if (message == WM_PAINT) {
+  if (message == WM_PAINT || message == WM_PRINTCLIENT) {
     const auto* picture = reinterpret_cast<const PagePicture*>(data);
     PAINTSTRUCT paint;
-    HDC dc = BeginPaint(control, &paint);
+    HDC dc = message == WM_PAINT ? BeginPaint(control, &paint) : reinterpret_cast<HDC>(wParam);
     RECT client;
     GetClientRect(control, &client);
     if (picture && picture->bits) {
@@ -65,7 +73,7 @@ LRESULT CALLBACK pictureControlProc(HWND control, UINT message, WPARAM wParam, L
       StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, header.biWidth, height, picture->bits,
                     picture->info, DIB_RGB_COLORS, SRCCOPY);
     }
-    EndPaint(control, &paint);
+    if (message == WM_PAINT) EndPaint(control, &paint);
     return 0;
   }
   if (message == WM_ERASEBKGND) return 1;

@@ -21,6 +21,7 @@
 #include "crash/crash_dialog_ids.h"
 #include "lib/handle.h"
 #include "win/support/dialog_template.h"
+#include "win/support/indexed_picture.h"
 #include "win/support/png.h"
 #include "win/support/process.h"
 #include "ui/dialog_ids.h"
@@ -165,6 +166,7 @@ std::wstring lower(std::wstring text) {
 const wchar_t* const kDialogType = MAKEINTRESOURCEW(5);
 const wchar_t* const kIconType = MAKEINTRESOURCEW(3);
 const wchar_t* const kIconGroupType = MAKEINTRESOURCEW(14);
+const wchar_t* const kBitmapType = MAKEINTRESOURCEW(2);
 
 // One build of the runtime, loaded for its resources only.
 class RuntimeResources {
@@ -480,6 +482,49 @@ TEST_P(RuntimeBuild, ThePicturesHaveTheirSizes) {
       const BYTE* corner = pixels;
       EXPECT_EQ(corner[3], 0) << "the corner shows through";
     }
+  }
+}
+
+// The side picture and the banner are run-length encoded: their codes set
+// every pixel exactly as the format's rules say, and GDI, drawing them one
+// to one over a ground of a colour they lack, gives the same pixels.
+TEST_P(RuntimeBuild, TheSideAndBannerPicturesAreRunLengthEncodedWhole) {
+  const Picture pictures[] = {{IDB_SIDE_PICTURE, 212, 424, false}, {IDB_BANNER, 600, 64, false}};
+  for (const Picture& expected : pictures) {
+    SCOPED_TRACE(expected.number);
+    const auto [bytes, size] = resources_->bytes(MAKEINTRESOURCEW(expected.number), kBitmapType);
+    std::string problem;
+    const testsupport::IndexedPicture picture = testsupport::readRle8Picture(bytes, size, problem);
+    ASSERT_EQ(problem, "");
+    ASSERT_EQ(picture.width, expected.width);
+    ASSERT_EQ(picture.height, expected.height);
+    const std::set<int> used(picture.pixels.begin(), picture.pixels.end());
+    EXPECT_GE(used.size(), 16u) << "a drawing, not a few flat colours";
+
+    const uint32_t ground = 0xFF00FF;
+    for (const RGBQUAD& c : picture.colours)
+      ASSERT_FALSE(c.rgbRed == 0xFF && c.rgbGreen == 0 && c.rgbBlue == 0xFF) << "the ground is among its colours";
+    testsupport::DrawingSurface surface(picture.width, picture.height, ground);
+    ASSERT_TRUE(surface.ready());
+    const auto* info = static_cast<const BITMAPINFO*>(bytes);
+    const BYTE* codes =
+        static_cast<const BYTE*>(bytes) + info->bmiHeader.biSize + picture.colours.size() * sizeof(RGBQUAD);
+    SetStretchBltMode(surface.dc(), COLORONCOLOR);
+    ASSERT_GT(StretchDIBits(surface.dc(), 0, 0, picture.width, picture.height, 0, 0, picture.width, picture.height,
+                            codes, info, DIB_RGB_COLORS, SRCCOPY),
+              0);
+    const testsupport::Drawing drawing = surface.drawing();
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        const uint32_t drawn = drawing.pixels[static_cast<size_t>(y) * picture.width + x] & 0xFFFFFF;
+        if (drawn == picture.colourAt(x, y)) continue;
+        if (wrong++ == 0)
+          first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") drawn " + std::to_string(drawn) +
+                  ", expected " + std::to_string(picture.colourAt(x, y));
+      }
+    EXPECT_EQ(wrong, 0) << "first: " << first;
   }
 }
 

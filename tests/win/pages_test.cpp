@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/dialog_ids.h"
 #include "ui/page_rules.h"
 #include "ui/pages.h"
+#include "win/support/indexed_picture.h"
 #include "win/support/page_driver.h"
 #include "win/support/page_fixture.h"
 #include "win/support/process.h"
@@ -342,6 +344,65 @@ TEST_F(Pages, TextPagesInEveryStyleEndWithTheButtonPressed) {
       } else {
         EXPECT_EQ(seen.caption, title);
       }
+    }
+  }
+}
+
+// ------------------------------------------------------------------ pictures
+
+// The side picture and the banner drawn stretched over their controls, on
+// the screen and into the device context of WM_PRINTCLIENT: wherever the
+// picture is one colour around a drawn pixel, the pixel shows that colour.
+TEST_F(Pages, SideAndBannerPicturesAreDrawnOverTheirControls) {
+  if (sizeof(void*) == 4)
+    GTEST_SKIP() << "under Wine's WoW64 mode a 32-bit program draws no device-independent bitmap "
+                    "(StretchDIBits returns 0) and reads no pixels back (CreateCompatibleDC fails)";
+  struct Case {
+    PageStyle style;
+    int control, number;
+  };
+  for (const Case& c : {Case{PageStyle::Picture, IDC_PAGE_SIDE_PICTURE, IDB_SIDE_PICTURE},
+                        Case{PageStyle::Banner, IDC_PAGE_BANNER, IDB_BANNER}}) {
+    SCOPED_TRACE(styleName(c.style));
+    const auto [bytes, size] = testsupport::bitmapResource(palisade::resourceModule(), c.number);
+    std::string problem;
+    const testsupport::IndexedPicture picture = testsupport::readRle8Picture(bytes, size, problem);
+    ASSERT_EQ(problem, "");
+    state_.setup.pageStyles.licence = styleValue(c.style);
+    testsupport::Drawing printed, shown;
+    Person person([&] {
+      HWND page = waitForPage(IDC_PAGE_TEXT);
+      HWND control = page != nullptr ? GetDlgItem(page, c.control) : nullptr;
+      if (control != nullptr) {
+        // The window shows the picture once it has painted: look again for
+        // a while until it does.
+        int compared = 0, colours = 0;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+          shown = testsupport::screenDrawing(control);
+          if (testsupport::compareStretched(picture, shown, compared, colours).empty() && compared > 0) break;
+          Sleep(100);
+        }
+        RECT client{};
+        GetClientRect(control, &client);
+        testsupport::DrawingSurface surface(client.right, client.bottom, 0xFF00FF);
+        if (surface.ready()) {
+          SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(surface.dc()), PRF_CLIENT);
+          printed = surface.drawing();
+        }
+      }
+      pressButton(page, IDC_PAGE_CANCEL);
+    });
+    EXPECT_EQ(palisade::showTextPage(state_, true, ""), IDC_PAGE_CANCEL);
+    person.finish();
+    for (const auto& [surface, drawing] : {std::pair{"on the screen", &shown}, std::pair{"printed", &printed}}) {
+      SCOPED_TRACE(surface);
+      ASSERT_GT(drawing->width, 0);
+      int compared = 0, colours = 0;
+      EXPECT_EQ(testsupport::compareStretched(picture, *drawing, compared, colours), "");
+      // A picture is mostly flat areas: many pixels are compared, in many
+      // colours (the banner, shrunk to two thirds of its height, the fewest).
+      EXPECT_GT(compared, drawing->width * drawing->height / 8);
+      EXPECT_GE(colours, 8);
     }
   }
 }
