@@ -30,12 +30,12 @@ using lz::runLength;
 //   byte run      1 1, the byte, num(1,1) = count - 3
 // num(base, step): k one bits, a zero bit, then base + step * k bits (at most 32).
 
-// Width of the num() field that holds `value`, and the ones of its prefix.
+// Ones of the prefix of the num() field that holds `value`: the fewest that
+// make the field wide enough (a field is at most 32 bits wide).
 template <unsigned base, unsigned step>
 constexpr unsigned numOnes(uint64_t value) {
-  unsigned ones = 0;
-  while (base + step * ones < 32 && (value >> (base + step * ones)) != 0) ++ones;
-  return ones;
+  unsigned bits = std::min(32u, unsigned(std::bit_width(value)));
+  return bits <= base ? 0 : (bits - base + step - 1) / step;
 }
 
 template <unsigned base, unsigned step>
@@ -50,7 +50,7 @@ constexpr unsigned numCost(uint64_t value) {
 }
 
 // Header bits of a literal run of `count` bytes (0 for none).
-inline unsigned literalHeader(uint64_t count) { return count == 0 ? 0 : 1 + numCost<2, 2>(count - 1); }
+constexpr unsigned literalHeaderBits(uint64_t count) { return count == 0 ? 0 : 1 + numCost<2, 2>(count - 1); }
 inline unsigned matchCost(uint64_t length, uint64_t distance) {
   return 2 + numCost<2, 1>(length - kMinMatch) + numCost<12, 2>(distance - 4);
 }
@@ -239,30 +239,79 @@ void parseGreedy(const uint8_t* data, size_t size, const Level& level, Emitter& 
 
 // ---------------------------------------------------------------- optimal parse
 
-// Forward dynamic programming over a stretch of positions: price[j] is the
-// fewest bits that reach position start + j. A literal's price includes the
-// growth of its run's header given the run that reaches it on the cheapest
-// path. A stretch ends at kStretch positions or where a match or run of at
-// least `nice` bytes starts; that token is then taken as it is.
+// A literal run's header grows by 3 bits each time its count passes a power
+// of 4: a run of groupLow(g)..groupHigh(g) bytes pays 4 + 3g bits.
+constexpr unsigned kRunGroups = 8;  // runs of up to 4^8 bytes
+constexpr size_t groupLow(unsigned g) { return g == 0 ? 1 : (size_t(1) << (2 * g)) + 1; }
+constexpr size_t groupHigh(unsigned g) { return size_t(1) << (2 * g + 2); }
+static_assert(literalHeaderBits(groupLow(0)) == 4 && literalHeaderBits(groupHigh(0)) == 4 &&
+              literalHeaderBits(groupLow(3)) == 13 && literalHeaderBits(groupHigh(3)) == 13 &&
+              literalHeaderBits(groupHigh(3) + 1) == 16 && literalHeaderBits(groupHigh(kRunGroups - 1)) == 25);
+
+// The longest step the optimal parse prices: matches and runs of `nice` bytes
+// or more end its stretch and are taken as they are.
+constexpr size_t kMaxNice = 256;
+
+// Bits of a back reference's length field, by length.
+struct LengthBits {
+  uint8_t bits[kMaxNice + 1] = {};
+  constexpr LengthBits() {
+    for (size_t length = kMinMatch; length <= kMaxNice; ++length) bits[length] = uint8_t(numCost<2, 1>(length - kMinMatch));
+  }
+};
+constexpr LengthBits kLengthBits;
+
+// Shortest path over a stretch of positions with exact bit prices. Each
+// position has two prices: `price`, of the cheapest path whose last step is a
+// token (back reference or byte run) ending there, and `litPrice`, of the
+// cheapest path ending there with a literal run. A literal run follows a
+// token (two runs in a row cost more than one joined), so
+//   litPrice[i] = min over j < i of price[j] + 8 (i - j) + header(i - j).
+// The header is nondecreasing in the run's length, so a position j whose
+// price[j] - 8 j is no lower than that of a later position never gives the
+// minimum again: the rest form a stack, ascending in both, in which each
+// header group's best is the first position inside its window.
+// The stretch's first position continues the run still pending in the
+// emitter. A stretch ends at kStretch positions or where a match or run of
+// at least `nice` bytes starts; that token is then taken as it is.
 void parseOptimal(const uint8_t* data, size_t size, const Level& level, Emitter& out) {
   constexpr size_t kStretch = size_t(1) << 15;
+  static_assert(groupHigh(kRunGroups - 1) >= kStretch);
   constexpr uint32_t kInfinite = UINT32_MAX;
-  BinaryTree tree(data, size, level.windowBits, level.depth, level.nice);
+  const size_t nice = std::min(level.nice, kMaxNice);
+  BinaryTree tree(data, size, level.windowBits, level.depth, nice);
   struct Node {
-    uint32_t price;
-    uint32_t length;    // of the step that reaches this node (1 with distance 0: literal)
-    uint32_t distance;  // 0: literal or byte run (run when length >= kMinRun)
-    uint32_t literals;  // literals at the end of the cheapest path here
+    uint32_t price;     // last step a token; kInfinite: no such path
+    uint32_t litPrice;  // last step a literal run
+    uint32_t litStart;  // where that run starts
+    uint32_t length : 31;         // of the token
+    uint32_t afterLiterals : 1;  // the token follows a literal run
+    uint32_t distance;  // 0: byte run
   };
-  std::vector<Node> nodes(std::min(kStretch, size) + 1);
+  const size_t nodeCount = std::min(kStretch, size) + 1;
+  std::vector<Node> nodes(nodeCount);
+  struct Entry {
+    uint32_t at;
+    int32_t key;  // price[at] - 8 at
+  };
+  std::vector<Entry> stack(nodeCount);
   std::vector<Candidate> found;
-  std::vector<Node> path;
+  struct Step {
+    uint32_t length;
+    uint32_t distance;
+    bool literal;
+  };
+  std::vector<Step> path;
 
   size_t start = 0;
   while (start < size) {
     size_t end = std::min(size, start + kStretch);
     size_t count = end - start;
-    nodes[0] = {0, 0, 0, uint32_t(std::min<size_t>(out.pendingLiterals(), UINT32_MAX))};
+    const uint64_t pending = out.pendingLiterals();
+    const unsigned pendingHeader = literalHeaderBits(pending);
+    nodes[0] = {0, kInfinite, 0, 0, 0, 0};
+    size_t depth = 0;                // entries on the stack
+    size_t first[kRunGroups] = {};  // per group: first entry not before its window
     // Steps are shorter than `nice` (longer ones end the stretch), so nodes
     // are made ready just that far ahead: a stretch cut short by a long
     // token then costs only what it covered.
@@ -270,26 +319,50 @@ void parseOptimal(const uint8_t* data, size_t size, const Level& level, Emitter&
     size_t stop = count;  // where the stretch's path ends
     Choice forced;        // a long token taken at `stop`
 
-    for (size_t j = 0; j < count; ++j) {
-      size_t pos = start + j;
-      for (size_t reach = std::min(count, j + level.nice); ready < reach;) nodes[++ready].price = kInfinite;
-      const Node here = nodes[j];
-      // Literal.
-      {
-        uint32_t lits = here.literals;
-        uint32_t price = here.price + 8 + literalHeader(uint64_t(lits) + 1) - literalHeader(lits);
-        Node& to = nodes[j + 1];
-        if (price < to.price) to = {price, 1, 0, lits + 1};
+    for (size_t j = 0;; ++j) {
+      for (size_t reach = std::min(count, j + nice); ready < reach;) nodes[++ready].price = kInfinite;
+      Node& here = nodes[j];
+      if (j > 0) {
+        // The token path one position back becomes a place to start a run.
+        const Node& back = nodes[j - 1];
+        if (j > 1 && back.price != kInfinite) {
+          int32_t key = int32_t(back.price) - 8 * int32_t(j - 1);
+          while (depth > 0 && stack[depth - 1].key >= key) --depth;
+          stack[depth] = {uint32_t(j - 1), key};
+          for (size_t& f : first) f = std::min(f, depth);
+          ++depth;
+        }
+        // The cheapest literal run ending here: continuing the pending run
+        // from the stretch's start, or a new one after a token.
+        uint32_t best = uint32_t(8 * j + literalHeaderBits(pending + j) - pendingHeader);
+        uint32_t from = 0;
+        for (unsigned g = 0; g < kRunGroups && depth > 0 && j - stack[0].at >= groupLow(g); ++g) {
+          size_t& f = first[g];
+          while (f < depth && j - stack[f].at > groupHigh(g)) ++f;
+          if (f == depth || j - stack[f].at < groupLow(g)) continue;
+          uint32_t price = uint32_t(stack[f].key + 8 * int32_t(j)) + 4 + 3 * g;
+          if (price < best) {
+            best = price;
+            from = stack[f].at;
+          }
+        }
+        here.litPrice = best;
+        here.litStart = from;
       }
+      if (j == count) break;
+      const bool afterLiterals = here.litPrice < here.price;
+      const uint32_t base = afterLiterals ? here.litPrice : here.price;
+
+      size_t pos = start + j;
       size_t limit = size - pos;
       size_t run = runLength(data + pos, limit);
-      if (run >= level.nice) {
+      if (run >= nice) {
         forced = {run, 0, 0};
         stop = j;
         break;
       }
       tree.matches(pos, found);
-      if (!found.empty() && found.back().length >= level.nice) {
+      if (!found.empty() && found.back().length >= nice) {
         // The tree looks no further than `nice`: extend the match in full,
         // over multiples of its distance when it repeats with that period.
         Candidate full = periodicMatch(data, pos, limit, found.back().distance, pos);
@@ -301,36 +374,56 @@ void parseOptimal(const uint8_t* data, size_t size, const Level& level, Emitter&
       if (run >= kMinRun) {
         size_t top = std::min(run, room);
         for (size_t length = kMinRun; length <= top; ++length) {
-          uint32_t price = here.price + runCost(length);
+          uint32_t price = base + runCost(length);
           Node& to = nodes[j + length];
-          if (price < to.price) to = {price, uint32_t(length), 0, 0};
+          if (price < to.price) {
+            to.price = price;
+            to.length = uint32_t(length);
+            to.afterLiterals = afterLiterals;
+            to.distance = 0;
+          }
         }
       }
       size_t length = kMinMatch;
       for (const Candidate& c : found) {
         size_t top = std::min<size_t>(c.length, room);
+        const uint32_t fixed = base + 2 + numCost<12, 2>(c.distance - 4);
         for (; length <= top; ++length) {
-          uint32_t price = here.price + matchCost(length, c.distance);
+          uint32_t price = fixed + kLengthBits.bits[length];
           Node& to = nodes[j + length];
-          if (price < to.price) to = {price, uint32_t(length), c.distance, 0};
+          if (price < to.price) {
+            to.price = price;
+            to.length = uint32_t(length);
+            to.afterLiterals = afterLiterals;
+            to.distance = c.distance;
+          }
         }
       }
     }
 
     // Walk back from `stop` and emit the steps in order.
     path.clear();
+    bool literal = nodes[stop].litPrice < nodes[stop].price;
     for (size_t j = stop; j > 0;) {
-      path.push_back(nodes[j]);
-      j -= nodes[j].length;
+      const Node& node = nodes[j];
+      if (literal) {
+        path.push_back({uint32_t(j - node.litStart), 0, true});
+        j = node.litStart;
+        literal = false;
+      } else {
+        path.push_back({node.length, node.distance, false});
+        literal = node.afterLiterals;
+        j -= node.length;
+      }
     }
     size_t pos = start;
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
-      if (it->distance != 0) {
+      if (it->literal) {
+        out.literals(pos, it->length);
+      } else if (it->distance != 0) {
         out.match(it->length, it->distance);
-      } else if (it->length >= kMinRun) {
-        out.run(data[pos], it->length);
       } else {
-        out.literals(pos, 1);
+        out.run(data[pos], it->length);
       }
       pos += it->length;
     }
