@@ -153,6 +153,10 @@ class Emitter {
 
 // ---------------------------------------------------------------- levels
 
+// The optimal parse prices steps shorter than its level's `nice`; matches
+// and runs of `nice` bytes or more end its stretch and are taken as they are.
+constexpr size_t kMaxNice = 256;
+
 struct Level {
   unsigned depth;       // match-finder steps per position (chain links or tree nodes)
   unsigned lazy;        // positions looked ahead for a better match (0 = greedy)
@@ -170,8 +174,10 @@ constexpr Level kLevels[9] = {
     {64, 2, 128, 22, false},  // 6: two-step lazy
     {8, 0, 32, 22, true},     // 7: optimal parse, binary tree
     {16, 0, 64, 23, true},    // 8: optimal parse, binary tree
-    {64, 0, 256, 24, true},   // 9: optimal parse, binary tree, 16 MiB window
+    {256, 0, 256, 24, true},  // 9: optimal parse, binary tree, 16 MiB window
 };
+static_assert(std::all_of(std::begin(kLevels), std::end(kLevels),
+                          [](const Level& level) { return !level.optimal || level.nice <= kMaxNice; }));
 
 // Bits a token saves against sending its bytes as literals (positive: worth it).
 inline long matchGain(size_t length, size_t distance) { return long(8 * length) - long(matchCost(length, distance)); }
@@ -248,10 +254,6 @@ static_assert(literalHeaderBits(groupLow(0)) == 4 && literalHeaderBits(groupHigh
               literalHeaderBits(groupLow(3)) == 13 && literalHeaderBits(groupHigh(3)) == 13 &&
               literalHeaderBits(groupHigh(3) + 1) == 16 && literalHeaderBits(groupHigh(kRunGroups - 1)) == 25);
 
-// The longest step the optimal parse prices: matches and runs of `nice` bytes
-// or more end its stretch and are taken as they are.
-constexpr size_t kMaxNice = 256;
-
 // Bits of a back reference's length field, by length.
 struct LengthBits {
   uint8_t bits[kMaxNice + 1] = {};
@@ -278,7 +280,7 @@ void parseOptimal(const uint8_t* data, size_t size, const Level& level, Emitter&
   constexpr size_t kStretch = size_t(1) << 15;
   static_assert(groupHigh(kRunGroups - 1) >= kStretch);
   constexpr uint32_t kInfinite = UINT32_MAX;
-  const size_t nice = std::min(level.nice, kMaxNice);
+  const size_t nice = level.nice;
   BinaryTree tree(data, size, level.windowBits, level.depth, nice);
   struct Node {
     uint32_t price;     // last step a token; kInfinite: no such path

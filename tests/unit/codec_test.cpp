@@ -370,6 +370,136 @@ TEST(Codec, CompressedImageStartsWithHeader) {
   EXPECT_EQ(declared, 5u);
 }
 
+// ---------------------------------------------------------------- optimal parse
+
+// Bits of num(base, step) holding `value` with the fewest prefix ones.
+uint64_t numBits(unsigned base, unsigned step, uint64_t value) {
+  unsigned ones = 0;
+  while (base + step * ones < 32 && (value >> (base + step * ones)) != 0) ++ones;
+  return ones + 1 + std::min(32u, base + step * ones);
+}
+
+// The fewest bits of any token stream that decodes to `s`, by brute force:
+// every split into literal runs, byte runs and back references of every
+// length from every legal distance, each priced by its fields' widths.
+// Quadratic in time and memory: for small inputs only.
+uint64_t fewestBits(const String& s) {
+  const size_t n = s.size();
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
+  constexpr uint64_t kNone = UINT64_MAX / 2;
+  // common[a * (n + 1) + b]: the common prefix of the suffixes at a and b.
+  std::vector<uint16_t> common((n + 1) * (n + 1), 0);
+  for (size_t a = n; a-- > 0;) {
+    for (size_t b = n; b-- > a + 1;) {
+      if (p[a] == p[b]) common[a * (n + 1) + b] = uint16_t(common[(a + 1) * (n + 1) + b + 1] + 1);
+    }
+  }
+  // afterToken[i]: ending at i with a back reference or byte run (or i = 0);
+  // afterRun[i]: ending at i with a literal run.
+  std::vector<uint64_t> afterToken(n + 1, kNone), afterRun(n + 1, kNone);
+  afterToken[0] = 0;
+  std::vector<uint64_t> runBits(n + 1, 0);  // a literal run, by its length
+  for (size_t count = 1; count <= n; ++count) runBits[count] = 1 + numBits(2, 2, count - 1) + 8 * count;
+  std::vector<size_t> nearest;  // per length: the nearest distance that copies it
+  for (size_t j = 0; j <= n; ++j) {
+    if (afterToken[j] != kNone) {
+      for (size_t i = j + 1; i <= n; ++i) afterRun[i] = std::min(afterRun[i], afterToken[j] + runBits[i - j]);
+    }
+    const uint64_t here = std::min(afterToken[j], afterRun[j]);
+    if (j == n || here == kNone) continue;
+    size_t same = 1;
+    while (j + same < n && p[j + same] == p[j]) ++same;
+    for (size_t count = 3; count <= same; ++count) {
+      afterToken[j + count] = std::min(afterToken[j + count], here + 10 + numBits(1, 1, count - 3));
+    }
+    nearest.assign(n - j + 1, 0);
+    size_t covered = 3;
+    for (size_t distance = 4; distance <= j; ++distance) {
+      size_t usable = std::min<size_t>(common[(j - distance) * (n + 1) + j], distance);
+      for (; covered < usable; ++covered) nearest[covered + 1] = distance;
+    }
+    for (size_t length = 4; length <= covered; ++length) {
+      uint64_t bits = here + 2 + numBits(2, 1, length - 4) + numBits(12, 2, nearest[length] - 4);
+      afterToken[j + length] = std::min(afterToken[j + length], bits);
+    }
+  }
+  return std::min(afterToken[n], afterRun[n]);
+}
+
+// Prose-like text: words of random syllables drawn with skew, so copies come
+// in every length and distance and the parse has real choices.
+String prose(size_t n, uint32_t seed) {
+  static const char* syllables[] = {"ta", "ren", "o", "mis", "ka", "lu", "ve", "st",
+                                    "and", "qui", "e", "nor", "x", "pha", "il", "du"};
+  std::mt19937 rng(seed);
+  std::vector<String> words;
+  for (int i = 0; i < 60; ++i) {
+    String word;
+    for (unsigned k = 0, parts = 1 + rng() % 4; k < parts; ++k) word += syllables[rng() % 16];
+    words.push_back(word);
+  }
+  String s;
+  while (s.size() < n) {
+    unsigned r = rng() % 1000;
+    s += words[(r * r / 1000) * words.size() / 1000];
+    s += (rng() % 9 == 0) ? ", " : " ";
+    if (rng() % 40 == 0) s += std::to_string(rng() % 10000) + ".\n";
+  }
+  s.resize(n);
+  return s;
+}
+
+// Inputs for the parse: literal runs of lengths on both sides of each step
+// of their header's width; prose; byte runs, near and far copies and a short
+// period. Each fits one stretch of the parse and has no token of 256 bytes.
+// The match finder offers each length's nearest source, except that a copy
+// overlapping itself (a short period) can hide a farther source; on these
+// inputs that costs nothing, so a difference from the fewest bits is the
+// parse's own. (A parse that follows only the literal run reaching each
+// position most cheaply spends a byte more on both prose inputs.)
+std::vector<Sample> parseSamples() {
+  const String anchor = randomBytes(24, 20);
+  String steps;
+  for (size_t length : {1, 4, 5, 16, 17, 64, 65, 256, 257}) {
+    steps += randomBytes(length, uint32_t(length));
+    steps += anchor;
+  }
+  String mixed = wordSoup(900, 21);
+  mixed += String(7, 'x') + randomBytes(40, 22) + mixed.substr(100, 40) + String(3, '\0');
+  for (int i = 0; i < 30; ++i) mixed += (i % 2) ? "\x01" : "\xFE";
+  mixed += randomBytes(300, 23) + wordSoup(600, 24) + mixed.substr(5, 90);
+  return {{"HeaderSteps", steps}, {"Prose103", prose(3000, 103)}, {"Prose111", prose(3000, 111)}, {"Mixed", mixed}};
+}
+
+TEST(Codec, OptimalParseSpendsTheFewestBits) {
+  for (const Sample& s : parseSamples()) {
+    ASSERT_LT(s.data.size(), 4000u);
+    const uint64_t bits = fewestBits(s.data);
+    const String packed = compress(s.data, 9);
+    EXPECT_EQ(packed.size(), 8 + (bits + 7) / 8) << s.name << ": " << bits << " bits";
+    String data = packed;
+    ASSERT_TRUE(decompress(data)) << s.name;
+    EXPECT_TRUE(data == s.data) << s.name;
+  }
+}
+
+TEST(Codec, OptimalParseCarriesLiteralRunsAcrossStretches) {
+  // Incompressible data longer than the parse's stretches of 32 KiB, then
+  // copies of it from near and far: never more than one literal run of the
+  // random part, and the copies cost a small fraction of their size.
+  const String noise = randomBytes(100000, 30);
+  const uint64_t oneRun = 1 + numBits(2, 2, noise.size() - 1) + 8 * noise.size();
+  String far = noise + noise.substr(5, 70000) + noise.substr(60000, 20000);
+  for (int level : {7, 8, 9}) {
+    EXPECT_LE(compress(noise, level).size(), 8 + (oneRun + 7) / 8) << level;
+    const String packed = compress(far, level);
+    EXPECT_LT(packed.size(), 8 + (oneRun + 7) / 8 + 64) << level;
+    String data = packed;
+    ASSERT_TRUE(decompress(data)) << level;
+    EXPECT_TRUE(data == far) << level;
+  }
+}
+
 TEST(Codec, CompressesWhatRepeats) {
   // Generous bounds that only a broken parse misses.
   const String zeros(1 << 20, '\0');
