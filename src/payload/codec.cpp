@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "payload/words.h"
@@ -49,6 +50,14 @@ class BitReader {
 
   const uint8_t* bytes() const { return begin_; }
   const uint8_t* end() const { return end_; }
+  const uint8_t* next() const { return next_; }
+
+  // Takes over the state of a reader that worked on copies of the fields.
+  void resume(uint64_t newBuf, unsigned newCount, const uint8_t* newNext) {
+    buf = newBuf;
+    count = newCount;
+    next_ = newNext;
+  }
 
   // num(base, step): a unary prefix of 1 bits, each widening the field by
   // `step`, ended by a 0 bit; then a field of base + step * ones bits (at
@@ -156,6 +165,183 @@ void copyBits(const uint8_t* stream, const uint8_t* streamEnd, uint64_t pos, uin
   for (; i < len; ++i) dst[i] = uint8_t((src[i] >> shift) | (src[i + 1] << (8 - shift)));
 }
 
+inline void copy16(uint8_t* dst, const uint8_t* src) {
+  uint8_t chunk[16];
+  std::memcpy(chunk, src, 16);
+  std::memcpy(dst, chunk, 16);
+}
+
+// The state of the reader while decoding in bulk, in locals the compiler
+// can keep in registers.
+struct BulkBits {
+  uint64_t buf;
+  unsigned count;
+  const uint8_t* next;
+
+  // Afterwards at least 56 bits are buffered; 8 bytes at `next` must be
+  // readable and `count` below 64.
+  [[gnu::always_inline]] void refill() {
+    buf |= load64(next) << count;
+    next += (63 - count) >> 3;
+    count |= 56;
+  }
+  [[gnu::always_inline]] void consume(unsigned bits) {
+    buf >>= bits;
+    count -= bits;
+  }
+};
+
+[[gnu::always_inline]] inline uint64_t lowBits(uint64_t value, unsigned width) {
+  return value & ((uint64_t(1) << width) - 1);
+}
+
+// The bulk of a stream is decoded token by token while at least
+// kInputMargin bytes of input lie ahead of the reader and kOutputMargin bytes
+// of output room lie ahead of `pos`: refills then need no end test, every
+// bit a token reads is a real input bit, and copies may store whole words
+// past their end into output not yet produced. A token outside these bounds
+// (a long prefix or count, a copy too long for the room, a fault) is left
+// unread, the reader just before it, for the careful decoder, which gives it
+// the same result. Returns the new output position.
+constexpr ptrdiff_t kInputMargin = 32;
+constexpr uint64_t kOutputMargin = 32;
+
+[[gnu::always_inline]] inline uint64_t decodeBulkBody(BitReader& reader, uint8_t* const base, const uint64_t size,
+                                                      uint64_t pos) {
+  const uint8_t* const begin = reader.bytes();
+  const uint8_t* const end = reader.end();
+  if (end - begin < kInputMargin || size < kOutputMargin) return pos;
+  // Each token refills at most three times, at most 7 bytes each, so its
+  // 8-byte loads stay below end - 3.
+  const uint8_t* const lastStart = end - kInputMargin;
+  const uint64_t lastPos = size - kOutputMargin;
+  BulkBits bits{reader.buf, reader.count, reader.next()};
+
+  while (bits.next <= lastStart && pos <= lastPos) {
+    bits.refill();
+    uint8_t* const dst = base + pos;
+    if ((bits.buf & 1) == 0) {
+      // Literal run: num(2, 2) + 1 bytes. Up to three prefix ones (256
+      // bytes) here; the header then takes at most 13 bits.
+      const uint64_t t = bits.buf >> 1;
+      const unsigned ones = unsigned(std::countr_one(t));
+      if (ones > 3) break;
+      const unsigned width = 2 + 2 * ones;
+      const uint64_t len = lowBits(t >> (ones + 1), width) + 1;
+      const unsigned head = 1 + ones + 1 + width;
+      if (head + 8 * len <= 56) {
+        // Already buffered; the 8-byte store spills into room.
+        store64(dst, bits.buf >> head);
+        bits.consume(head + unsigned(8 * len));
+        pos += len;
+        continue;
+      }
+      if (len <= 7) {
+        bits.consume(head);
+        bits.refill();
+        store64(dst, bits.buf);
+        bits.consume(unsigned(8 * len));
+        pos += len;
+        continue;
+      }
+      // Longer runs come straight from the stream, 8 bytes a step from two
+      // overlapping loads (exact for every shift, 0 included); the last step
+      // may spill up to 7 bytes past the run.
+      const uint64_t at = uint64_t(bits.next - begin) * 8 - bits.count + head;
+      const uint8_t* const src = begin + at / 8;
+      if (len > size - pos - 8 || end - src < ptrdiff_t(len) + 16) break;
+      const unsigned shift = unsigned(at % 8);
+      for (uint64_t i = 0; i < len; i += 8)
+        store64(dst + i, (load64(src + i) >> shift) | (load64(src + i + 1) << (8 - shift)));
+      const uint64_t after = at + 8 * len;
+      bits.next = begin + after / 8;
+      bits.buf = load64(bits.next) >> (after % 8);
+      bits.count = 56 - unsigned(after % 8);
+      bits.next += 7;
+      pos += len;
+      continue;
+    }
+    if ((bits.buf & 2) == 0) {
+      // Back reference: num(2, 1) + 4 bytes from num(12, 2) + 4 back. The
+      // length takes at most 19 bits with up to seven prefix ones; the
+      // distance is read from a copy of the state, so nothing is taken
+      // until the whole token is known to be good.
+      const uint64_t t = bits.buf >> 2;
+      const unsigned lengthOnes = unsigned(std::countr_one(t));
+      if (lengthOnes > 7) break;
+      const unsigned lengthWidth = 2 + lengthOnes;
+      const uint64_t len = lowBits(t >> (lengthOnes + 1), lengthWidth) + 4;
+      BulkBits d = bits;
+      d.consume(2 + lengthOnes + 1 + lengthWidth);
+      // Ten ones make the field 32 bits, the widest there is: 43 bits in
+      // all, nearly always buffered already.
+      if (d.count < 43) d.refill();
+      const unsigned distanceOnes = unsigned(std::countr_one(d.buf));
+      if (distanceOnes > 10) break;
+      const unsigned distanceWidth = 12 + 2 * distanceOnes;
+      const uint64_t distance = lowBits(d.buf >> (distanceOnes + 1), distanceWidth) + 4;
+      if (distance > pos || len > distance || len > size - pos - 16) break;
+      d.consume(distanceOnes + 1 + distanceWidth);
+      bits = d;
+      // 16-byte steps, two of them whatever the length (room for them is
+      // left at `lastPos`): the source never overlaps the bytes copied, so
+      // a step's spill past `len` lands in output not yet produced.
+      const uint8_t* const src = dst - distance;
+      copy16(dst, src);
+      copy16(dst + 16, src + 16);
+      for (uint64_t i = 32; i < len; i += 16) copy16(dst + i, src + i);
+      pos += len;
+      continue;
+    }
+    // Byte run: an 8-bit value repeated num(1, 1) + 3 times, at most 52
+    // bits with up to twenty prefix ones.
+    const uint8_t value = uint8_t(bits.buf >> 2);
+    const uint64_t t = bits.buf >> 10;
+    const unsigned ones = unsigned(std::countr_one(t));
+    if (ones > 20) break;
+    const unsigned width = 1 + ones;
+    const uint64_t len = lowBits(t >> (ones + 1), width) + 3;
+    if (len > size - pos) break;
+    bits.consume(10 + ones + 1 + width);
+    std::memset(dst, value, size_t(len));
+    pos += len;
+  }
+  reader.resume(bits.buf, bits.count, bits.next);
+  return pos;
+}
+
+// The body twice on x86_64: for every processor, and with the BMI2 shifts
+// (no flag updates, any register as the count) for those that have them,
+// nearly every one made since 2013. The bulk decoder is mostly a chain of
+// variable shifts.
+bool portableDecoderOnly = false;
+
+[[gnu::noinline]] uint64_t decodeBulkPortable(BitReader& reader, uint8_t* base, uint64_t size, uint64_t pos) {
+  return decodeBulkBody(reader, base, size, pos);
+}
+
+#if defined(__x86_64__)
+[[gnu::noinline, gnu::target("bmi2")]] uint64_t decodeBulkBmi2(BitReader& reader, uint8_t* base, uint64_t size,
+                                                               uint64_t pos) {
+  return decodeBulkBody(reader, base, size, pos);
+}
+
+bool haveBmi2() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2") != 0;
+  }();
+  return have;
+}
+#endif
+
+uint64_t decodeBulk(BitReader& reader, uint8_t* base, uint64_t size, uint64_t pos) {
+#if defined(__x86_64__)
+  if (!portableDecoderOnly && haveBmi2()) return decodeBulkBmi2(reader, base, size, pos);
+#endif
+  return decodeBulkPortable(reader, base, size, pos);
+}
+
 }  // namespace
 
 void mask(String& data, uint32_t key) {
@@ -252,6 +438,8 @@ uint32_t checksum(const String& data, int64_t start, int64_t length) {
   return checksum(data.data() + start, length);
 }
 
+void usePortableDecoderOnly(bool yes) { portableDecoderOnly = yes; }
+
 bool decompress(String& data) {
   // The header is two whole words; a shorter input cannot hold D.
   if (data.size() < 8) return false;
@@ -272,6 +460,8 @@ bool decompress(String& data) {
 
   uint64_t pos = 0;
   while (pos < total) {
+    pos = decodeBulk(bits, out.base(), out.size(), pos);
+    if (pos == total) break;
     bits.refill();
     if (bits.count == 0) return false;  // the token bit reads 0: a literal run with no bits for its count
     if ((bits.buf & 1) == 0) {

@@ -50,4 +50,9 @@ class ChecksumStream {
 // valid and `data` is left exactly as it was.
 bool decompress(String& data);
 
+// decompress() takes the fastest decoder the processor runs; with `yes` it
+// takes the one for every processor, so that tests can check both on one
+// machine. The output is the same either way.
+void usePortableDecoderOnly(bool yes);
+
 }  // namespace palisade

@@ -56,6 +56,48 @@ std::string reference(uint64_t length, uint64_t distance) {
 }
 std::string byteRun(uint8_t value, uint64_t count) { return "11" + field(value, 8) + num(1, 1, count - 3); }
 
+// num(base, step) with `extra` more prefix ones than it needs, up to the
+// 32-bit field: the same value, a longer code (the format allows it).
+std::string wideNum(unsigned base, unsigned step, uint64_t value, unsigned extra) {
+  std::string minimal = num(base, step, value);
+  unsigned ones = unsigned(minimal.find('0')) + extra;
+  return std::string(ones, '1') + "0" + field(value, std::min(32u, base + step * ones));
+}
+
+// Runs `check` with the decoder decompress() takes on this machine, then
+// with the one for every processor.
+template <typename Fn>
+void withEachDecoder(Fn check) {
+  for (bool portable : {false, true}) {
+    SCOPED_TRACE(portable ? "portable decoder" : "decoder of this processor");
+    usePortableDecoderOnly(portable);
+    check();
+  }
+  usePortableDecoderOnly(false);
+}
+
+// A token stream built together with the bytes it stands for.
+struct Stream {
+  std::string bits;
+  String out;
+
+  void literals(const String& text, unsigned extra = 0) {
+    bits += "0" + wideNum(2, 2, text.size() - 1, extra);
+    for (char c : text) bits += field(uint8_t(c), 8);
+    out += text;
+  }
+  void run(uint8_t value, uint64_t count, unsigned extra = 0) {
+    bits += "11" + field(value, 8) + wideNum(1, 1, count - 3, extra);
+    out += String(size_t(count), char(value));
+  }
+  void reference(uint64_t length, uint64_t distance, unsigned extraLength = 0, unsigned extraDistance = 0) {
+    bits += "10" + wideNum(2, 1, length - 4, extraLength) + wideNum(12, 2, distance - 4, extraDistance);
+    const size_t from = out.size() - size_t(distance);
+    for (uint64_t i = 0; i < length; ++i) out += out[from + size_t(i)];
+  }
+  String image() const { return palisade::image(int32_t(out.size()), bits); }
+};
+
 struct DecodeCase {
   const char* name;
   int32_t declared;
@@ -129,6 +171,131 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"CountDoesNotWrap", 2, "11" + kBlank + std::string(40, '1') + "0" + field(0xFFFFFFFF, 32), false,
                    ""}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+
+// Tokens in the middle of a long stream, with plenty of input and output
+// on both sides, where the decoder takes its fastest path: good ones must
+// come out exactly, bad ones fail the whole image and leave it untouched.
+// A bad token appends the bytes a decoder that let it pass would write, so
+// that the declared length fits it and only the token's own fault can fail
+// the image.
+struct MidStreamCase {
+  const char* name;
+  void (*token)(Stream&);
+  bool ok;
+  int declaredDelta = 0;  // added to the length of all the bytes
+};
+
+class MidStreamToken : public ::testing::TestWithParam<MidStreamCase> {};
+
+TEST_P(MidStreamToken, DecodesOrFailsUntouched) {
+  const MidStreamCase& c = GetParam();
+  Stream s;
+  s.literals("The quick brown fox jumps over the lazy dog; ");  // 45 bytes
+  s.reference(20, 45);
+  s.run('-', 30);
+  s.literals("0123456789abcdef");  // 111 bytes so far
+  c.token(s);
+  // 67 bytes of input and output after the token.
+  s.literals("after the token, more bytes follow so that the stream does not end");
+  String data = s.image();
+  const int32_t declared = int32_t(s.out.size()) + c.declaredDelta;
+  std::memcpy(data.data() + 4, &declared, 4);
+  const String before = data;
+  withEachDecoder([&] {
+    String decoded = data;
+    ASSERT_EQ(decompress(decoded), c.ok);
+    if (c.ok) {
+      EXPECT_TRUE(decoded == s.out);
+    } else {
+      EXPECT_TRUE(decoded == before);
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codec, MidStreamToken,
+    ::testing::Values(
+        MidStreamCase{"ReferenceToFirstByte", [](Stream& s) { s.reference(9, s.out.size()); }, true},
+        MidStreamCase{"ReferenceBeforeFirstByte",
+                      [](Stream& s) {
+                        s.bits += reference(9, s.out.size() + 1);
+                        s.out += String(9, '?');
+                      },
+                      false},
+        MidStreamCase{"ReferenceLengthEqualsShortDistance", [](Stream& s) { s.reference(5, 5); }, true},
+        MidStreamCase{"ReferenceLengthEqualsDistance16", [](Stream& s) { s.reference(16, 16); }, true},
+        MidStreamCase{"ReferenceLengthEqualsDistance33", [](Stream& s) { s.reference(33, 33); }, true},
+        MidStreamCase{"ReferenceOverlapsByOne",
+                      [](Stream& s) {
+                        s.bits += reference(9, 8);
+                        s.out += String(9, '?');
+                      },
+                      false},
+        MidStreamCase{"ReferenceOf17OverlapsByOne",
+                      [](Stream& s) {
+                        s.bits += reference(17, 16);
+                        s.out += String(17, '?');
+                      },
+                      false},
+        MidStreamCase{"ReferenceLongerThan32", [](Stream& s) { s.reference(100, 111); }, true},
+        MidStreamCase{"ReferenceLengthWithEightExtraOnes", [](Stream& s) { s.reference(6, 40, 8, 0); }, true},
+        MidStreamCase{"ReferenceDistanceAtWidthCap", [](Stream& s) { s.reference(6, 40, 0, 10); }, true},
+        MidStreamCase{"ReferenceDistancePastWidthCap", [](Stream& s) { s.reference(6, 40, 0, 14); }, true},
+        MidStreamCase{"ReferenceBothWide", [](Stream& s) { s.reference(7, 70, 7, 10); }, true},
+        MidStreamCase{"LiteralRunOfSeven", [](Stream& s) { s.literals("seven!!"); }, true},
+        MidStreamCase{"LiteralRunOfEight", [](Stream& s) { s.literals("eight!!!"); }, true},
+        MidStreamCase{"LiteralRunWithFourExtraOnes", [](Stream& s) { s.literals("abc", 4); }, true},
+        MidStreamCase{"LiteralRunOf256", [](Stream& s) { s.literals(String(256, 'L')); }, true},
+        MidStreamCase{"LiteralRunOf257", [](Stream& s) { s.literals(String(257, 'M')); }, true},
+        MidStreamCase{"ByteRunWith21PrefixOnes", [](Stream& s) { s.run('r', 5, 20); }, true},
+        MidStreamCase{"ByteRunOf1000", [](Stream& s) { s.run('R', 1000); }, true},
+        // one byte of the run does not fit the declared length
+        MidStreamCase{"ByteRunPastDeclaredLength", [](Stream& s) { s.run('x', 5000); }, false, -68}),
+    [](const ::testing::TestParamInfo<MidStreamCase>& info) { return std::string(info.param.name); });
+
+// Random token streams, with all kinds of tokens, lengths and distances
+// (near, far, to the very first byte), some written with longer prefixes
+// than they need, cut at every kind of last token: each image decodes to
+// the bytes its tokens stand for, whatever the alignment of the tokens
+// against the ends of the input and the output.
+TEST(Codec, RandomTokenStreamsDecodeExactly) {
+  std::mt19937 rng(2024);
+  auto pick = [&](uint64_t lo, uint64_t hi) { return lo + rng() % (hi - lo + 1); };
+  auto extra = [&] { return rng() % 8 == 0 ? unsigned(pick(1, 12)) : 0u; };
+  for (int n = 0; n < 300; ++n) {
+    Stream s;
+    const size_t target = n < 290 ? pick(1, 2000) : pick(50000, 200000);
+    while (s.out.size() < target) {
+      const unsigned kind = unsigned(rng() % 10);
+      const uint64_t pos = s.out.size();
+      if (kind < 3 || pos < 4) {
+        const uint64_t len = rng() % 4 == 0 ? pick(8, 300) : pick(1, 7);
+        String text;
+        for (uint64_t i = 0; i < len; ++i) text += char(rng() % 6 == 0 ? rng() : 'a' + rng() % 4);
+        s.literals(text, extra());
+      } else if (kind == 3) {
+        s.run(uint8_t(rng()), rng() % 4 == 0 ? pick(3, 5000) : pick(3, 20), extra());
+      } else {
+        const uint64_t len = rng() % 8 == 0 ? pick(4, std::min<uint64_t>(pos, 600)) : pick(4, std::min<uint64_t>(pos, 40));
+        uint64_t distance;
+        switch (rng() % 4) {
+          case 0: distance = pos; break;                          // the first byte
+          case 1: distance = len; break;                          // just not overlapping
+          case 2: distance = pick(len, std::min<uint64_t>(pos, len + 20)); break;
+          default: distance = pick(len, pos); break;
+        }
+        s.reference(len, distance, extra(), extra());
+      }
+    }
+    const String data = s.image();
+    withEachDecoder([&] {
+      String decoded = data;
+      ASSERT_TRUE(decompress(decoded)) << "stream " << n;
+      ASSERT_EQ(decoded.size(), s.out.size()) << "stream " << n;
+      EXPECT_TRUE(decoded == s.out) << "stream " << n;
+    });
+  }
+}
 
 TEST(Codec, WidthCapKeepsReadingPrefix) {
   // num(1,1) with 35 ones: width capped at 32; the count 97 (+3) = 100 bytes.
@@ -351,12 +518,14 @@ TEST(Codec, EveryTruncatedImageFailsUntouched) {
   String text = wordSoup(3000, 11) + String(500, '\0') + randomBytes(300, 4) + wordSoup(1000, 11);
   for (int level : {1, 9}) {
     const String packed = compress(text, level);
-    for (size_t n = 0; n < packed.size(); ++n) {
-      String cut = packed.substr(0, n);
-      const String before = cut;
-      ASSERT_FALSE(decompress(cut)) << "level " << level << ", " << n << " of " << packed.size() << " bytes";
-      ASSERT_EQ(cut, before);
-    }
+    withEachDecoder([&] {
+      for (size_t n = 0; n < packed.size(); ++n) {
+        String cut = packed.substr(0, n);
+        const String before = cut;
+        ASSERT_FALSE(decompress(cut)) << "level " << level << ", " << n << " of " << packed.size() << " bytes";
+        ASSERT_EQ(cut, before);
+      }
+    });
   }
 }
 
