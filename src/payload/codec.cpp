@@ -283,12 +283,14 @@ constexpr uint64_t kOutputMargin = 32;
       if (distance > pos || len > distance || len > size - pos - 16) break;
       d.consume(distanceOnes + 1 + distanceWidth);
       bits = d;
-      // 16-byte steps, two of them whatever the length (room for them is
-      // left at `lastPos`): the source never overlaps the bytes copied, so
-      // a step's spill past `len` lands in output not yet produced.
+      // 32 bytes whatever the length (room for them is left at `lastPos`),
+      // both loads before the stores, then 16-byte steps: the source never
+      // overlaps the bytes copied, so a spill past `len` lands in output
+      // not yet produced.
       const uint8_t* const src = dst - distance;
-      copy16(dst, src);
-      copy16(dst + 16, src + 16);
+      uint8_t head[32];
+      std::memcpy(head, src, 32);
+      std::memcpy(dst, head, 32);
       for (uint64_t i = 32; i < len; i += 16) copy16(dst + i, src + i);
       pos += len;
       continue;
