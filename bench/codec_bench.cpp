@@ -118,6 +118,10 @@ struct Summary {
     std::printf("  decompress  %8.0f MB/s   zlib inflate %7.0f MB/s (x%.2f)   LZ4 decode %7.0f MB/s (x%.2f)\n",
                 ours, rate("zlib inflate"), times(ours, rate("zlib inflate")), rate("lz4 decode"),
                 times(ours, rate("lz4 decode")));
+    if (rate("palisade decompress portable") > 0) {
+      std::printf("  without BMI2 %7.0f MB/s   zlib inflate %7.0f MB/s (x%.2f)\n", rate("palisade decompress portable"),
+                  rate("zlib inflate"), times(rate("palisade decompress portable"), rate("zlib inflate")));
+    }
     std::printf("  checksum    %8.0f MB/s   memcpy       %7.0f MB/s (x%.2f)\n", rate("checksum"), rate("memcpy"),
                 times(rate("checksum"), rate("memcpy")));
     const Packed* zlib = packed.count("zlib-9") ? &packed["zlib-9"] : nullptr;
@@ -150,6 +154,11 @@ struct Summary {
                  times(ours, rate("zlib inflate")), ours, rate("zlib inflate"));
     std::fprintf(out, "decompress / LZ4 decode | %.2fx (%.0f MB/s) | -\n", times(ours, rate("lz4 decode")),
                  rate("lz4 decode"));
+    const double portable = rate("palisade decompress portable");
+    if (portable > 0) {
+      std::fprintf(out, "decompress without BMI2 / zlib inflate | %.2fx (%.0f MB/s) | -\n",
+                   times(portable, rate("zlib inflate")), portable);
+    }
     std::fprintf(out, "checksum / memcpy | %.2fx (%.0f vs %.0f MB/s) | >= 0.8x\n",
                  times(rate("checksum"), rate("memcpy")), rate("checksum"), rate("memcpy"));
     const Packed* zlib = packed.count("zlib-9") ? &packed["zlib-9"] : nullptr;
@@ -344,9 +353,29 @@ void BM_Decompress(benchmark::State& state) {
   }
 }
 
+// The same with the decoder for processors without BMI2, which this
+// machine's decompress() may not take.
+void BM_DecompressPortable(benchmark::State& state) {
+  if (!haveCorpus(state)) return;
+  const Packed& in = images("palisade-9");
+  const char* name = "palisade decompress portable";
+  usePortableDecoderOnly(true);
+  runDecoder(state, name, [&] {
+    for (size_t i = 0; i < in.files.size(); ++i) {
+      String data = in.files[i];
+      if (!decompress(data) || data.size() != corpus()[i].data.size()) std::abort();
+      benchmark::DoNotOptimize(data.data());
+    }
+  });
+  usePortableDecoderOnly(false);
+  auto zlib = throughput.find("zlib inflate");
+  if (zlib != throughput.end()) state.counters["vs_zlib"] = throughput[name] / zlib->second;
+}
+
 BENCHMARK(BM_InflateZlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeLz4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecompressPortable)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- checksum
 
