@@ -211,8 +211,8 @@ constexpr uint64_t kOutputMargin = 32;
   const uint8_t* const begin = reader.bytes();
   const uint8_t* const end = reader.end();
   if (end - begin < kInputMargin || size < kOutputMargin) return pos;
-  // Each token refills at most three times, at most 7 bytes each, so its
-  // 8-byte loads stay below end - 3.
+  // A token refills at most twice, each time moving on at most 7 bytes,
+  // so its 8-byte loads stay inside the input.
   const uint8_t* const lastStart = end - kInputMargin;
   const uint64_t lastPos = size - kOutputMargin;
   BulkBits bits{reader.buf, reader.count, reader.next()};
