@@ -25,7 +25,6 @@
 #include "state/install_state.h"
 #include "state/uninstall_data.h"
 #include "ui/message_box.h"
-#include "ui/messages.h"
 #include "ui/pages.h"
 #include "ui/progress.h"
 
@@ -53,9 +52,9 @@ void createRunFolders(InstallState& state) {
 void installTheFiles(InstallState& state, File& ownFile) {
   ArchiveSession archive;
   archive.status.showStatus = [&state](TextCode code) { setStatus(state, code); };
-  archive.status.setProgress = [&state](int position) { setProgress(state, position); };
+  archive.status.setProgress = [&state](int position) { setFileProgress(state, position); };
   archive.status.waitStatusPause = [&state] { pause(state); };
-  archive.status.processMessages = [] { processMessages(); };
+  archive.status.processMessages = [&state] { serveFileMessages(state); };
   openArchive(state, ownFile, archive);
 
   setStatus(state, TextCode::ProgressTitle);

@@ -73,6 +73,15 @@ struct InstallState : SetupState {
   // Tick count of the last status text shown (waitForStatus measures from it).
   uint32_t lastStatusTime = 0;
   WindowHandle progressBar = nullptr;
+  // The position the bar was last given (-1: none since the page opened).
+  int progressShown = -1;
+  // The pace of the file stage's reports (ui/progress): when messages were
+  // last served and a status text last put on the page, and the text that
+  // waits for its turn.
+  uint32_t lastServeTime = 0;
+  uint32_t lastStatusShownTime = 0;
+  bool statusWaiting = false;
+  String waitingStatus;
   // What the previous-installation question recorded by comparing the
   // versions; New when it compared nothing.
   enum class InstallKind { New, Reinstallation, Upgrade, Downgrade };

@@ -56,6 +56,7 @@ INT_PTR CALLBACK progressPageProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     setSmallIcon(state, dialog);
     placeProgressPage(state, dialog);
     state.progressBar = GetDlgItem(dialog, IDC_PAGE_PROGRESS);
+    state.progressShown = -1;
     setButtonText(state, dialog, IDC_PAGE_CANCEL, languageString(state, TextCode::CancelButton));
     if (state.uninstallMode || state.setupFlag(SetupFlag::ProgressNotCancellable))
       EnableWindow(GetDlgItem(dialog, IDC_PAGE_CANCEL), FALSE);
@@ -78,6 +79,8 @@ INT_PTR CALLBACK progressPageProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       return TRUE;
     case WM_DESTROY:
       state->progressBar = nullptr;
+      state->progressShown = -1;
+      state->statusWaiting = false;
       return FALSE;
     default: return FALSE;
   }

@@ -12,8 +12,32 @@
 
 namespace palisade {
 
+namespace {
+
+// The file stage reports every file; thousands of small files would spend
+// more time on window messages and repainting than on writing. Its reports
+// serve the messages, and change the status text, at most this often.
+constexpr uint32_t kFileReportPaceMs = 25;
+
+bool paceDue(uint32_t last, uint32_t now) { return now - last >= kFileReportPaceMs; }
+
+void putStatus(InstallState& state, const String& text) {
+  setControlText(static_cast<HWND>(state.progressDialog), IDC_PAGE_STATUS, text);
+  state.lastStatusShownTime = GetTickCount();
+  state.statusWaiting = false;
+  state.waitingStatus.clear();
+}
+
+void moveBar(InstallState& state, int percent) {
+  if (!state.progressBar || percent == state.progressShown) return;
+  SendMessageW(static_cast<HWND>(state.progressBar), PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+  state.progressShown = percent;
+}
+
+}  // namespace
+
 void showStatus(InstallState& state, const String& text) {
-  if (state.progressDialog) setControlText(static_cast<HWND>(state.progressDialog), IDC_PAGE_STATUS, text);
+  if (state.progressDialog) putStatus(state, text);
   processMessages();
 }
 
@@ -23,7 +47,38 @@ void setStatus(InstallState& state, TextCode code) {
 }
 
 void setProgress(InstallState& state, int percent) {
-  if (state.progressBar) PostMessageW(static_cast<HWND>(state.progressBar), PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+  moveBar(state, percent);
+  processMessages();
+}
+
+void serveFileMessages(InstallState& state) {
+  const uint32_t now = GetTickCount();
+  if (!paceDue(state.lastServeTime, now)) return;
+  state.lastServeTime = now;
+  processMessages();
+}
+
+void setFileProgress(InstallState& state, int percent) {
+  moveBar(state, percent);
+  serveFileMessages(state);
+}
+
+void showFileStatus(InstallState& state, const String& text) {
+  if (state.progressDialog) {
+    if (paceDue(state.lastStatusShownTime, GetTickCount())) {
+      putStatus(state, text);
+    } else {
+      state.waitingStatus = text;
+      state.statusWaiting = true;
+    }
+  }
+  serveFileMessages(state);
+}
+
+void flushFileStatus(InstallState& state) {
+  if (state.statusWaiting && state.progressDialog) putStatus(state, state.waitingStatus);
+  state.statusWaiting = false;
+  state.waitingStatus.clear();
   processMessages();
 }
 
