@@ -128,6 +128,19 @@ bool isOwnFolder(std::string_view folder, std::string_view installationFolder) {
   return !equalsIgnoreCase(withoutTrailingBackslash(folder), withoutTrailingBackslash(installationFolder));
 }
 
+bool destinationMatters(int32_t kind, int32_t fileFlags) {
+  switch (overwriteMode(fileFlags)) {
+    case OverwriteMode::Never:
+      return false;
+    case OverwriteMode::OnlyExisting:
+    case OverwriteMode::OnlyMissing:
+    case OverwriteMode::UnlessNewer:
+      return true;
+    default:
+      return kind == FileKind::Shared || kind == FileKind::Font || isVersionedKind(kind);
+  }
+}
+
 InstallDecision decideInstall(int32_t kind, int32_t fileFlags, std::string_view path, std::string_view recordVersion,
                               const ExistingFile& existing) {
   const String where(path);

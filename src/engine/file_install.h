@@ -136,6 +136,12 @@ struct InstallDecision {
   bool existedBefore = false;
 };
 
+// Whether the file at the destination can change the decision for a record
+// of `kind` with `fileFlags`: the overwrite modes that test it (2, 3, 4) and
+// the kinds that compare with it (1, 4, 6 to 9). When not, the stage does not
+// look at the destination at all.
+bool destinationMatters(int32_t kind, int32_t fileFlags);
+
 // The overwrite mode, then the kind's checks, for a record of `kind` going
 // to `path`. `recordVersion` is the record's version text (kinds 6 to 9).
 InstallDecision decideInstall(int32_t kind, int32_t fileFlags, std::string_view path, std::string_view recordVersion,

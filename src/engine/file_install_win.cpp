@@ -3,6 +3,8 @@
 // file_install decide and writes the file.
 #include <windows.h>
 
+#include <unordered_set>
+
 #include "engine/file_install.h"
 #include "engine/folders.h"
 #include "engine/stages.h"
@@ -87,25 +89,34 @@ bool writeRecord(InstallState& state, ArchiveSession& archive, const FileRecord&
   return written;
 }
 
-void installRecord(InstallState& state, ArchiveSession& archive, const FileRecord& record,
-                   const InstallFolders& folders) {
+// What the stage keeps from one record to the next.
+struct StageRun {
+  InstallFolders folders;
+  // Folders this run made or found, lower-cased: thousands of files share a
+  // few folders, and asking the system again for each file is most of the
+  // cost of a small one. Should one vanish meanwhile, the writer's first
+  // failed attempt makes it again.
+  std::unordered_set<String> madeFolders;
+};
+
+void installRecord(InstallState& state, ArchiveSession& archive, const FileRecord& record, StageRun& run) {
   const Destination destination =
-      destinationOf(record, folders, [&state](String& text) { expandVariables(state, text); });
+      destinationOf(record, run.folders, [&state](String& text) { expandVariables(state, text); });
   if (destination.corruptCode) corrupt(state, destination.corruptCode);
   const String& path = destination.path;
 
   // nextRecord has moved the progress bar to this record's position.
-  showStatus(state,
-             state.setupFlag(SetupFlag::FixedProgressStatus) ? languageString(state, TextCode::ProgressTitle) : path);
+  showFileStatus(state, state.setupFlag(SetupFlag::FixedProgressStatus) ? languageString(state, TextCode::ProgressTitle)
+                                                                         : path);
 
   // Counted and registered even when the file is skipped below.
   if (isSharedKind(record.kind)) state.sharedList.push_back(sharedListEntry(path, record.kind, record.fileFlags));
   if (record.kind == FileKind::ComServer) state.comServers.push_back(path);
   if (record.kind == FileKind::TypeLibrary) state.typeLibraries.push_back(path);
 
-  const ExistingFile existing = overwriteMode(record.fileFlags) == OverwriteMode::Never
-                                    ? ExistingFile{}
-                                    : inspectDestination(path, record.kind, record.modificationTime);
+  const ExistingFile existing = destinationMatters(record.kind, record.fileFlags)
+                                    ? inspectDestination(path, record.kind, record.modificationTime)
+                                    : ExistingFile{};
   const InstallDecision decision = decideInstall(record.kind, record.fileFlags, path, record.text, existing);
   if (decision.recordSkippedForRemoval) state.uninstall.removalList.add(path, RemovalKind::File);
   if (!decision.logLine.empty()) state.stageLog.append(decision.logLine);
@@ -116,7 +127,11 @@ void installRecord(InstallState& state, ArchiveSession& archive, const FileRecor
   if (destination.mayCreateFolder) {
     const String folder = folderOf(path);
     if (isOwnFolder(folder, state.installationFolder)) {
-      if (!makeFolder(state, folder, path)) return;
+      String key = writtenFileKey(folder);
+      if (!run.madeFolders.count(key)) {
+        if (!makeFolder(state, folder, path)) return;
+        run.madeFolders.insert(std::move(key));
+      }
       if (recordsFolderForRemoval(record.kind, record.fileFlags))
         state.uninstall.removalList.add(folder, RemovalKind::Folder);
     }
@@ -159,14 +174,15 @@ String valueName(const String& path, uint32_t& flags) {
 }  // namespace
 
 void installFiles(InstallState& state, ArchiveSession& archive) {
-  InstallFolders folders;
-  folders.installation = state.installationFolder;
-  folders.shared = state.setup.sharedFolder;
-  folders.fonts = fontDir();
-  folders.system = systemDir();
-  folders.uninstallData = state.uninstallDataFolder;
+  StageRun run;
+  run.folders.installation = state.installationFolder;
+  run.folders.shared = state.setup.sharedFolder;
+  run.folders.fonts = fontDir();
+  run.folders.system = systemDir();
+  run.folders.uninstallData = state.uninstallDataFolder;
   for (int index = 0; index < state.fileCount; ++index)
-    installRecord(state, archive, nextRecord(state, archive, index), folders);
+    installRecord(state, archive, nextRecord(state, archive, index), run);
+  flushFileStatus(state);
   announceFontChange(state);
 }
 

@@ -29,8 +29,10 @@ constexpr int64_t kVerifyBlock = 4096;
 enum class Attempt { Written, Failed, Mismatch };
 
 // Creates (or truncates) the file and writes all bytes; the system's error
-// is in `error` on failure.
-bool writeWhole(const String& path, const void* data, int64_t size, DWORD& error) {
+// is in `error` on failure. A set `time` becomes the file's last-write time
+// through the same handle, after the last byte: nothing writes to the file
+// after it, and the file need not be opened a second time.
+bool writeWhole(const String& path, const void* data, int64_t size, const DateTime& time, DWORD& error) {
   File file;
   SetLastError(0);
   if (file.open(path, OpenFlag::CreateOrTruncate | OpenFlag::NoRead | OpenFlag::NoSharingRetry,
@@ -40,6 +42,8 @@ bool writeWhole(const String& path, const void* data, int64_t size, DWORD& error
     if (error == 0) error = ERROR_WRITE_FAULT;  // a short write leaves no system error
     return false;
   }
+  FileTime written = 0;
+  if (dateTimeToFileTime(time, written)) setFileTimes(file, nullptr, nullptr, &written);
   file.close();
   return true;
 }
@@ -58,8 +62,9 @@ bool sameContent(const String& path, const uint8_t* data, int64_t size) {
   return true;
 }
 
-Attempt attemptWrite(const InstallState& state, const String& path, const void* data, int64_t size, DWORD& error) {
-  if (!writeWhole(path, data, size, error)) return Attempt::Failed;
+Attempt attemptWrite(const InstallState& state, const String& path, const void* data, int64_t size,
+                     const DateTime& time, DWORD& error) {
+  if (!writeWhole(path, data, size, time, error)) return Attempt::Failed;
   if (state.setupFlag(SetupFlag::VerifyWrittenFiles) && !sameContent(path, static_cast<const uint8_t*>(data), size))
     return Attempt::Mismatch;
   return Attempt::Written;
@@ -78,19 +83,13 @@ void prepareRetry(const InstallState& state, const String& path) {
   }
 }
 
-void applyTimeAndAttributes(const String& path, const DateTime& time, int32_t attributes) {
-  FileTime written = 0;
-  if (dateTimeToFileTime(time, written)) {
-    File file;
-    if (file.open(path, OpenFlag::MustExist | OpenFlag::NoRead | OpenFlag::ShareRead) == 0)
-      setFileTimes(file, nullptr, nullptr, &written);
-  }
-  if (attributes != -1) {
-    uint32_t current = fileAttributes(path);
-    if (current == INVALID_FILE_ATTRIBUTES) return;
-    uint32_t wanted = (current & ~kWrittenAttributeMask) | (static_cast<uint32_t>(attributes) & kWrittenAttributeMask);
-    setFileAttributes(path, wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted);
-  }
+// The record's attributes within the mask that a written file takes.
+void applyAttributes(const String& path, int32_t attributes) {
+  if (attributes == -1) return;
+  uint32_t current = fileAttributes(path);
+  if (current == INVALID_FILE_ATTRIBUTES) return;
+  uint32_t wanted = (current & ~kWrittenAttributeMask) | (static_cast<uint32_t>(attributes) & kWrittenAttributeMask);
+  setFileAttributes(path, wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted);
 }
 
 // Hands `temporary` (a complete file in the target's folder) to the
@@ -121,7 +120,7 @@ void reportNoTemporaryFile(const String& path, DWORD error, String& report) {
 bool replaceAtRestart(InstallState& state, const String& path, const void* data, int64_t size, String& report) {
   String temporary = makeTempFileName(folderOf(path), String(), TempNameFlag::NoFallback);
   DWORD error = GetLastError();
-  if (!temporary.empty() && !writeWhole(temporary, data, size, error)) {
+  if (!temporary.empty() && !writeWhole(temporary, data, size, DateTime(), error)) {
     deleteFileNow(temporary, 0);
     temporary.clear();
   }
@@ -246,9 +245,9 @@ bool writeFileReplacingAtRestart(InstallState& state, const String& path, const 
   DWORD error = 0;
   Attempt outcome = Attempt::Failed;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    outcome = attemptWrite(state, path, data, size, error);
+    outcome = attemptWrite(state, path, data, size, time, error);
     if (outcome == Attempt::Written) {
-      applyTimeAndAttributes(path, time, attributes);
+      applyAttributes(path, attributes);
       return true;
     }
     if (attempt == kAttempts) break;
@@ -332,7 +331,7 @@ bool writeStreamedFile(InstallState& state, const String& path, int64_t size, co
 
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (replaceWith(staged, path)) {
-      applyTimeAndAttributes(path, DateTime(), attributes);
+      applyAttributes(path, attributes);
       return true;
     }
     error = GetLastError();

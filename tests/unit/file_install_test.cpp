@@ -2,6 +2,8 @@
 // the shared list and the SharedFiles text.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/file_install.h"
 #include "payload/archive.h"
 
@@ -203,6 +205,44 @@ TEST(FileInstallDecision, OverwriteModesAndKindChecks) {
     EXPECT_EQ(d.recordSkippedForRemoval, c.recordSkipped);
     EXPECT_EQ(d.existedBefore, c.existedBefore);
   }
+}
+
+// The stage looks at the destination only when it can change the decision:
+// wherever it does not look, every installed copy (missing, or present with
+// any time and version) must give the decision of a missing one.
+TEST(FileInstallDecision, DestinationIsLookedAtWheneverItCanMatter) {
+  using T = ExistingTime;
+  std::vector<ExistingFile> installed;
+  for (T time : {T::Unknown, T::Earlier, T::Same, T::Later})
+    for (const char* version : {"", "0000000009.0000000000"}) {
+      ExistingFile file;
+      file.exists = true;
+      file.time = time;
+      file.version = version;
+      installed.push_back(file);
+    }
+  int looked = 0;
+  for (int32_t kind = 0; kind <= FileKind::Last; ++kind)
+    for (int overwrite = 0; overwrite < 8; ++overwrite)
+      for (int32_t extra : {0, kPermanent}) {
+        const int32_t flags = mode(overwrite) | extra;
+        SCOPED_TRACE(testing::Message() << "kind " << kind << ", mode " << overwrite << ", flags " << flags);
+        if (destinationMatters(kind, flags)) {
+          ++looked;
+          continue;
+        }
+        const InstallDecision unseen = decideInstall(kind, flags, "C:\\App\\f.dll", "1.0", ExistingFile{});
+        for (const ExistingFile& file : installed) {
+          const InstallDecision d = decideInstall(kind, flags, "C:\\App\\f.dll", "1.0", file);
+          EXPECT_EQ(d.install, unseen.install);
+          EXPECT_EQ(d.logLine, unseen.logLine);
+          EXPECT_EQ(d.recordSkippedForRemoval, unseen.recordSkippedForRemoval);
+          EXPECT_EQ(d.existedBefore, unseen.existedBefore);
+        }
+      }
+  // Modes 2 to 4 for every kind, and kinds 1, 4 and 6 to 9 in modes 0 and 5
+  // to 7, with and without bit 5.
+  EXPECT_EQ(looked, (13 * 3 + 6 * 4) * 2);
 }
 
 // ---------------------------------------------------------------- records
