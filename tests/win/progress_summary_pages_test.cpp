@@ -363,6 +363,38 @@ TEST_F(ProgressPage, EngineReachesTheStatusLineAndTheBarAndTheSessionCannotEnd) 
   showStatus(state_, "after the page");
 }
 
+// The file stage reports thousands of files; whichever of them the pace lets
+// through, the page ends on the last file's text and position, and a text the
+// engine shows meanwhile is not overwritten by one that waited.
+TEST_F(ProgressPage, FileReportsEndOnTheLastTextAndPosition) {
+  openProgressPage(state_);
+  ASSERT_NE(state_.progressDialog, nullptr);
+  HWND page = static_cast<HWND>(state_.progressDialog);
+  setStatus(state_, TextCode::ProgressTitle);
+  constexpr int kFiles = 2000;
+  for (int index = 0; index < kFiles; ++index) {
+    setFileProgress(state_, 28 + index * 62 / kFiles);
+    char path[64];
+    std::snprintf(path, sizeof path, "C:\\Product\\file%04d.dat", index);
+    showFileStatus(state_, path);
+  }
+  flushFileStatus(state_);
+  EXPECT_EQ(controlText1252(page, IDC_PAGE_STATUS), "C:\\Product\\file1999.dat");
+  EXPECT_EQ(SendMessageW(static_cast<HWND>(state_.progressBar), PBM_GETPOS, 0, 0), 28 + 1999 * 62 / kFiles);
+
+  showFileStatus(state_, "C:\\Product\\waiting.dat");
+  showStatus(state_, "the next stage");
+  flushFileStatus(state_);
+  EXPECT_EQ(controlText1252(page, IDC_PAGE_STATUS), "the next stage");
+
+  // A new page starts with no position: the first report moves its bar.
+  closeProgressPage(state_);
+  openProgressPage(state_);
+  ASSERT_NE(state_.progressBar, nullptr);
+  setFileProgress(state_, 89);
+  EXPECT_EQ(SendMessageW(static_cast<HWND>(state_.progressBar), PBM_GETPOS, 0, 0), 89);
+}
+
 // ------------------------------------------------------------------ summary
 
 class SummaryPage : public PageTest {};
