@@ -4,14 +4,15 @@
 # from the image and from the file, and each is installed with /a under Wine.
 # Its time is set against `xcopy /E /I /Q` of the same tree in the same
 # prefix, and the installer's peak memory is the VmHWM of its Wine process,
-# sampled from /proc while it runs. One run of each; the ratios are what
-# counts. Prints `name | value | goal` lines on stdout; the details go to
+# sampled from /proc while it runs. The fastest of a few rounds of each;
+# the ratios are what counts. Prints `name | value | goal` lines on stdout; the details go to
 # build/bench-e2e/.
 #
 # Needs ./run build (the runtime of PALISADE_E2E_TREE, default win64). The
 # builder is the optimized one of the bench tree, built here when missing.
 # PALISADE_E2E_BIG_MIB (300), PALISADE_E2E_SMALL (3000) and
-# PALISADE_E2E_LEVEL (1) size the product and its compression.
+# PALISADE_E2E_LEVEL (1) size the product and its compression;
+# PALISADE_E2E_RUNS (3) is the number of timed rounds.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,6 +22,7 @@ TREE="${PALISADE_E2E_TREE:-win64}"
 BIG_MIB="${PALISADE_E2E_BIG_MIB:-300}"
 SMALL="${PALISADE_E2E_SMALL:-3000}"
 LEVEL="${PALISADE_E2E_LEVEL:-1}"
+RUNS="${PALISADE_E2E_RUNS:-3}"
 
 . "$ROOT/tools/wine_prefix.sh"
 
@@ -138,34 +140,54 @@ timed() { # pattern command...
   echo "$(seconds_since "$start") $peak"
 }
 
-warm
+# The first Wine program of a fresh server pays for starting the prefix's
+# services (2 to 3 times a later xcopy here): an untimed copy goes first, so
+# that the reference is timed as warm as the installers after it. Then
+# RUNS rounds of xcopy, image and file install, interleaved so that each
+# round meets the same load; each takes its fastest round (the machine is
+# shared: a slow round measures the neighbours), the peak memory is the
+# largest of all rounds.
 rm -rf "$STAGE/xcopy"
-read -r xcopy_s _ < <(timed "" "$LOADER" xcopy /E /I /Q "$(winpath "$PRODUCT")" 'C:\bench\xcopy')
-note "xcopy: $xcopy_s s"
+warm
+timed "" "$LOADER" xcopy /E /I /Q "$(winpath "$PRODUCT")" 'C:\bench\xcopy' >/dev/null
+
+declare -A best peak same
+for source in xcopy image file; do best[$source]=""; peak[$source]=0; same[$source]=yes; done
+faster() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(b == "" || a < b) }'; }
+for round in $(seq "$RUNS"); do
+  rm -rf "$STAGE/xcopy"
+  warm
+  read -r seconds _ < <(timed "" "$LOADER" xcopy /E /I /Q "$(winpath "$PRODUCT")" 'C:\bench\xcopy')
+  note "round $round xcopy: $seconds s"
+  faster "$seconds" "${best[xcopy]}" && best[xcopy]=$seconds
+  for source in image file; do
+    dest="$STAGE/dest-$source"
+    rm -rf "$dest"
+    warm
+    read -r seconds kib < <(timed "setup-$source.exe" "$LOADER" "C:\\bench\\setup-$source.exe" /a \
+      "/d:C:\\bench\\dest-$source")
+    note "round $round $source: $seconds s, VmHWM $kib KiB"
+    faster "$seconds" "${best[$source]}" && best[$source]=$seconds
+    [ "$kib" -gt "${peak[$source]}" ] && peak[$source]=$kib
+    diff -rq "$PRODUCT" "$dest" >>"$LOG" 2>&1 || same[$source]=no
+  done
+done
 
 big_bytes=$(stat -c %s "$PRODUCT/big.bin")
 block_mib=4  # the builder's default block size
 image_mib=$(( ($(stat -c %s "$STAGE/setup-image.exe") + (1 << 20) - 1) >> 20 ))
 printf 'install e2e: product | %s MiB file + %s small files | -\n' "$((big_bytes >> 20))" "$SMALL"
-printf 'install e2e: xcopy /E /I /Q | %.2f s | -\n' "$xcopy_s"
+printf 'install e2e: xcopy /E /I /Q (fastest of %s) | %.2f s | -\n' "$RUNS" "${best[xcopy]}"
 
 for source in image file; do
-  dest="$STAGE/dest-$source"
-  rm -rf "$dest"
-  warm
-  read -r install_s peak_kib < <(timed "setup-$source.exe" "$LOADER" "C:\\bench\\setup-$source.exe" /a \
-    "/d:C:\\bench\\dest-$source")
-  note "$source: $install_s s, VmHWM $peak_kib KiB"
-  same=yes
-  diff -rq "$PRODUCT" "$dest" >>"$LOG" 2>&1 || same=no
-  ratio=$(awk -v a="$install_s" -v b="$xcopy_s" 'BEGIN { printf "%.3f", a / b }')
-  peak_mib=$(( (peak_kib + 1023) / 1024 ))
+  ratio=$(awk -v a="${best[$source]}" -v b="${best[xcopy]}" 'BEGIN { printf "%.3f", a / b }')
+  peak_mib=$(( (peak[$source] + 1023) / 1024 ))
   if [ "$source" = image ]; then
     goal="<= $((image_mib + 64 + 2 * block_mib)) MiB (image $image_mib + 64 + 2 blocks)"
   else
     goal="<= $((64 + 2 * block_mib)) MiB (64 + 2 blocks)"
   fi
-  printf 'install e2e (%s): installed tree equals the product | %s | yes\n' "$source" "$same"
-  printf 'install e2e (%s): time / xcopy | %.2fx (%.2f s) | <= 1.10x\n' "$source" "$ratio" "$install_s"
+  printf 'install e2e (%s): installed tree equals the product | %s | yes\n' "$source" "${same[$source]}"
+  printf 'install e2e (%s): time / xcopy | %.2fx (%.2f s) | <= 1.10x\n' "$source" "$ratio" "${best[$source]}"
   printf 'install e2e (%s): installer peak memory (VmHWM) | %s MiB | %s\n' "$source" "$peak_mib" "$goal"
 done
