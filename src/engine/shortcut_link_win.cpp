@@ -1,6 +1,5 @@
 #include <windows.h>
 #include <objbase.h>
-#include <shlguid.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
@@ -15,6 +14,10 @@
 namespace palisade {
 
 namespace {
+
+// The shell's link object. The interface ids come from their declarations
+// (__uuidof), so no id table of the system libraries is linked for them.
+constexpr GUID kShellLinkClass = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // The buffer the link's path is converted into for saving, in characters.
 constexpr size_t kSavePathBuffer = 260;
@@ -53,13 +56,13 @@ bool makeLink(const String& target, const String& path, const String& arguments,
   savedPath = withLinkSuffix(path);
   SetLastError(0);
   OwnedCom<IShellLinkA> link;
-  if (!succeeded(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+  if (!succeeded(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkA),
                                   reinterpret_cast<void**>(link.out()))))
     return false;
   // The wide interface is only needed for "|" UTF-8 paths; without it they
   // go through the single-byte one as they stand.
   OwnedCom<IShellLinkW> wideLink;
-  link.get()->QueryInterface(IID_IShellLinkW, reinterpret_cast<void**>(wideLink.out()));
+  link.get()->QueryInterface(__uuidof(IShellLinkW), reinterpret_cast<void**>(wideLink.out()));
 
   // A setting that the object refuses fails the link: saved without it, the
   // link would not be the one asked for.
@@ -91,7 +94,7 @@ bool makeLink(const String& target, const String& path, const String& arguments,
     return false;
 
   OwnedCom<IPersistFile> file;
-  if (!succeeded(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.out()))))
+  if (!succeeded(link.get()->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(file.out()))))
     return false;
   const String linkFolder = folderOf(savedPath);
   if (!linkFolder.empty()) createFolder(linkFolder);
