@@ -205,6 +205,23 @@ TEST(CrashScenario, AnAllocationNothingCanSatisfyEndsInTheOutOfMemoryStop) {
   EXPECT_EQ(stack.size(), 80u * 9) << text;
 }
 
+// The runtime supplies the library's throw helpers itself; what they throw
+// keeps the library's text, and nothing catching it ends the run with the
+// internal fatal stop instead of a silent end.
+TEST(CrashScenario, ALibraryFailureNothingCatchesEndsInTheInternalFatalStop) {
+  Scenario scenario;
+  scenario.runtimeFile = faultingRuntime();
+  std::string error;
+  ASSERT_TRUE(scenario.build(manifestFor("l", "", ""), {{"readme.txt", "read me"}}, error)) << error;
+  const std::string folder = narrow1252(scenario.folder.wide()) + "\\Product";
+  FaultSwitch fault(L"library");
+  EXPECT_EQ(scenario.run(L"/a /d:\"" + widen(folder) + L"\""), 1);
+  ASSERT_EQ(scenario.dialogs.size(), 1u);
+  EXPECT_EQ(scenario.dialogs.front(),
+            "Internal Fatal Error\r\nModule: basic_string::substr: __pos (which is 8) > this->size() (which is 7)"
+            "\r\nLine: 0");
+}
+
 }  // namespace
 
 namespace {

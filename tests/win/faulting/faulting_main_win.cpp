@@ -2,13 +2,15 @@
 // only: this program is built next to the tests and never shipped. With the
 // environment variable PALISADE_TEST_FAULT set to "access" (a write to
 // address 0), "divide" (an integer division by zero), "stack" (endless
-// recursion) or "memory" (an allocation no system can satisfy), the run
+// recursion), "memory" (an allocation no system can satisfy) or "library" (a
+// failure the C++ library throws and nothing catches), the run
 // faults at the start of its orderly exit, when the installation has written
 // its log and the windows are still open.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "app/startup.h"
 #include "lib/fatal.h"
@@ -43,6 +45,11 @@ void fault(const char* kind) {
     volatile size_t size = sizeof(void*) > 4 ? size_t(uint64_t(1) << 46 | 0x12345) : size_t(0xFFF12345u);
     char* volatile memory = new char[size];
     memory[0] = 1;
+  } else if (std::strcmp(kind, "library") == 0) {
+    // A position past the end of a string, which the compiler cannot know.
+    volatile size_t position = 8;
+    const std::string text = std::string(kind).substr(position);
+    gNeverTrue = text.empty();
   }
 }
 
