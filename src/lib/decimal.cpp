@@ -1,10 +1,10 @@
 #include "lib/decimal.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "lib/exact_decimal.h"
 
 namespace palisade {
 
@@ -27,26 +27,12 @@ String decimalText(double value) {
   if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   if (value == 0) return std::signbit(value) ? "-0" : "0";
-  // The fewest significant digits that read back exactly.
-  char text[400];
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
-    if (std::strtod(text, nullptr) == value) break;
-  }
-  // text: [-]d[.ddd]e(+|-)dd[d]
-  const char* p = text;
-  String sign;
-  if (*p == '-') {
-    sign = "-";
-    ++p;
-  }
-  String mantissa;
-  for (; *p != 'e'; ++p) {
-    if (*p != '.') mantissa += *p;
-  }
-  const int exponent = std::atoi(p + 1);
-  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  const String sign = value < 0 ? "-" : "";
+  const DecimalDigits exact = exactDigits(value);
+  const DecimalDigits shortest = shortestDigits(value);
+  const String& mantissa = shortest.digits;
   const int n = static_cast<int>(mantissa.size());
+  const int exponent = shortest.point - 1;
 
   String scientific = mantissa.substr(0, 1);
   if (n > 1) scientific += "." + mantissa.substr(1);
@@ -56,8 +42,7 @@ String decimalText(double value) {
   if (exponent >= n - 1) {
     // A whole number is written with all its digits, exact rather than
     // padded with zeros: 2711952500310355968, not 2711952500310356000.
-    std::snprintf(text, sizeof text, "%.0f", std::fabs(value));
-    fixed = text;
+    fixed = exact.digits + String(static_cast<size_t>(exact.point) - exact.digits.size(), '0');
   } else if (exponent >= 0) {
     fixed = mantissa.substr(0, static_cast<size_t>(exponent + 1)) + "." + mantissa.substr(static_cast<size_t>(exponent + 1));
   } else {
@@ -95,10 +80,30 @@ bool readDecimal(std::string_view text, double& value) {
       i = j;
     }
   }
-  const String number(text.substr(0, i));
-  errno = 0;
-  const double read = std::strtod(number.c_str(), nullptr);
-  if (errno == ERANGE) return false;  // beyond the range of a double: left unchanged
+  // The digits without the point, and the power of ten they are scaled by.
+  String digitText;
+  long scale = 0;
+  size_t j = negative ? 1 : 0;
+  bool fraction = false;
+  for (; j < i && (isDigit(text[j]) || text[j] == '.'); ++j) {
+    if (text[j] == '.') {
+      fraction = true;
+    } else {
+      digitText += text[j];
+      if (fraction) --scale;
+    }
+  }
+  if (j < i) {  // an exponent: saturated far beyond any double's range
+    ++j;
+    const bool negativeExponent = text[j] == '-';
+    if (text[j] == '-' || text[j] == '+') ++j;
+    long power = 0;
+    for (; j < i; ++j) power = power < 100000000 ? power * 10 + (text[j] - '0') : power;
+    scale += negativeExponent ? -power : power;
+  }
+  double read = 0;
+  if (!nearestDouble(digitText, scale, read)) return false;  // beyond the range of a double: left unchanged
+  if (negative) read = -read;
   value = read;
   return true;
 }

@@ -1,7 +1,8 @@
 // Decimal texts of floating-point numbers, as the registry keeps the
 // appearance sizes: the shortest text that reads back as the same number.
-// Written here with the C library's formatting instead of std::to_chars,
-// whose tables would add about 230 KB to the executable.
+// Written here with exact arithmetic (lib/exact_decimal) instead of
+// std::to_chars, whose tables would add about 230 KB to the executable, or
+// the C library's conversions (about 40 KB).
 #pragma once
 
 #include <string_view>

@@ -1,19 +1,12 @@
 #include "lib/text.h"
 
-#include <cstdio>
-#include <vector>
+#include "lib/printf_rules.h"
 
 namespace palisade {
 
 String formatV(const char* fmt, va_list args, size_t maxLength) {
-  va_list copy;
-  va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (needed <= 0) return String();
-  std::vector<char> buffer(static_cast<size_t>(needed) + 1);
-  std::vsnprintf(buffer.data(), buffer.size(), fmt, args);
-  String result(buffer.data(), static_cast<size_t>(needed));
+  String result;
+  appendPrintf(result, fmt, args);
   if (result.size() > maxLength) result.resize(maxLength);
   return result;
 }

@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "lib/path.h"
@@ -48,8 +47,7 @@ String fileVersion(const String& path) {
 
   WORD language = 0, codePage = 0;
   if (!firstTranslation(block.data(), wide, language, codePage)) return String();
-  char query[64];
-  std::snprintf(query, sizeof(query), "\\StringFileInfo\\%04x%04x\\FileVersion", language, codePage);
+  const String query = format("\\StringFileInfo\\%04x%04x\\FileVersion", language, codePage);
 
   void* value = nullptr;
   UINT length = 0;
@@ -62,7 +60,7 @@ String fileVersion(const String& path) {
     versionText.resize(std::char_traits<char16_t>::length(versionText.c_str()));
     text = wideToAnsi(versionText);
   } else {
-    if (!VerQueryValueA(block.data(), query, &value, &length) || !value) return String();
+    if (!VerQueryValueA(block.data(), query.c_str(), &value, &length) || !value) return String();
     // The length counts characters, the terminator included or not.
     text.assign(static_cast<const char*>(value), charactersInside(block, value, length, 1));
     text.resize(std::char_traits<char>::length(text.c_str()));

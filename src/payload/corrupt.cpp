@@ -1,6 +1,5 @@
 #include "payload/corrupt.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "lib/fatal.h"
@@ -40,9 +39,7 @@ size_t formatIntegerConversion(std::string_view text, size_t start, int code, St
   while (i < text.size() && std::strchr("hlLqjzt", text[i]) && text[i] != '\0') ++i;
   if (i >= text.size() || !std::strchr("diuxXo", text[i]) || text[i] == '\0') return 0;
   spec += text[i];
-  char buffer[2 * kMaxFieldWidth + 32];
-  int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), code);
-  if (n > 0) out.append(buffer, static_cast<size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
+  out += format(spec.c_str(), code);
   return i + 1 - start;
 }
 

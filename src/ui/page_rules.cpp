@@ -1,7 +1,5 @@
 #include "ui/page_rules.h"
 
-#include <cstdio>
-
 #include "payload/language_table.h"
 
 namespace palisade {
@@ -57,20 +55,12 @@ String pageTemplate(Page page, PageStyle style) {
 }
 
 String sizeText(int64_t bytes) {
-  char text[64];
   const double value = static_cast<double>(bytes);
-  if (bytes < 1024) {
-    std::snprintf(text, sizeof text, "%d bytes", static_cast<int>(bytes));
-  } else if (bytes < 1048576) {
-    std::snprintf(text, sizeof text, "%.2f KB", value / 1024.0);
-  } else if (bytes <= 1073741823) {
-    std::snprintf(text, sizeof text, "%.2f MB", value / 1048576.0);
-  } else if (bytes < (int64_t{1} << 40)) {
-    std::snprintf(text, sizeof text, "%.2f GB", value / 1073741824.0);
-  } else {
-    std::snprintf(text, sizeof text, "%.2f TB", value / 1099511627776.0);
-  }
-  return text;
+  if (bytes < 1024) return format("%d bytes", static_cast<int>(bytes));
+  if (bytes < 1048576) return format("%.2f KB", value / 1024.0);
+  if (bytes <= 1073741823) return format("%.2f MB", value / 1048576.0);
+  if (bytes < (int64_t{1} << 40)) return format("%.2f GB", value / 1073741824.0);
+  return format("%.2f TB", value / 1099511627776.0);
 }
 
 std::vector<String> textPages(const String& ownText, const std::vector<String>& list) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "lib/decimal.h"
 
@@ -51,6 +53,47 @@ TEST(Decimal, ReadingTakesWhatFromCharsTakes) {
     } else if (!ok) {
       EXPECT_EQ(actual, -99) << '"' << text << '"';  // left as it was
     }
+  }
+}
+
+TEST(Decimal, ReadingRoundsToTheNearestDoubleAsFromCharsDoes) {
+  std::mt19937_64 rng(7);
+  std::vector<std::string> texts = {
+      "0.1", "2.2250738585072011e-308", "2.2250738585072014e-308", "4.9406564584124654e-324", "2e-324", "3e-324",
+      "1e-400", "1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308", "9007199254740993",
+      "9007199254740992.5", "9007199254740993.0000000000000000000000000000000000001", "123456789012345678901234567890",
+      "0.000000000000000000000000000000000000000000001", "1e308", "1e309", "-1e-320", "00000.00000e99999999999",
+      // Halfway between 1 and the next double, and a hair either side.
+      "1.00000000000000011102230246251565404236316680908203125",
+      "1.00000000000000011102230246251565404236316680908203124",
+      "1.00000000000000011102230246251565404236316680908203126"};
+  std::string many = "0.";
+  for (int i = 0; i < 900; ++i) many += char('0' + rng() % 10);
+  texts.push_back(many);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = std::to_string(rng() % 100000000000000000ull);
+    if (rng() % 2) text.insert(text.size() / 2, ".");
+    text += "e" + std::to_string(int(rng() % 660) - 340);
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    double expected = -99, actual = -99;
+    const bool ok = std::from_chars(text.data(), text.data() + text.size(), expected).ec == std::errc();
+    EXPECT_EQ(readDecimal(text, actual), ok) << text;
+    EXPECT_EQ(actual, expected) << text;
+  }
+}
+
+TEST(Decimal, EveryDoubleReadsBackFromItsText) {
+  std::mt19937_64 rng(9);
+  for (int i = 0; i < 3000; ++i) {
+    double value;
+    const uint64_t bits = rng();
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    double read = 0;
+    ASSERT_TRUE(readDecimal(decimalText(value), read)) << decimalText(value);
+    EXPECT_EQ(read, value) << decimalText(value);
   }
 }
 
