@@ -196,7 +196,7 @@ TEST(CrashScenario, AnAllocationNothingCanSatisfyEndsInTheOutOfMemoryStop) {
   ASSERT_EQ(scenario.dialogs.size(), 1u);
   const std::string& text = scenario.dialogs.front();
   const std::string size =
-      sizeof(void*) > 4 ? "70368744252229 (0x400000012345)" : "4293993285 (0xFFF12345)";
+      sizeof(void*) > 4 ? "4611686018427462469 (0x4000000000012345)" : "4293993285 (0xFFF12345)";
   const std::string head = "Out Of Memory.\r\nAdvice: Make sure the hard drive is not full.\r\nRequested size = " +
                            size + "\r\n\r\nStack contents:\r11223344 55667788 ";
   EXPECT_EQ(text.substr(0, head.size()), head) << text;

@@ -40,9 +40,10 @@ void fault(const char* kind) {
   } else if (std::strcmp(kind, "stack") == 0) {
     recurse(0);
   } else if (std::strcmp(kind, "memory") == 0) {
-    // More than the address space holds; the low bits make the size easy
-    // to recognise in the report.
-    volatile size_t size = sizeof(void*) > 4 ? size_t(uint64_t(1) << 46 | 0x12345) : size_t(0xFFF12345u);
+    // More than the address space holds (a 64-bit process has 128 TiB at
+    // most, and 64 TiB was sometimes granted); the low bits make the size
+    // easy to recognise in the report.
+    volatile size_t size = sizeof(void*) > 4 ? size_t(uint64_t(1) << 62 | 0x12345) : size_t(0xFFF12345u);
     char* volatile memory = new char[size];
     memory[0] = 1;
   } else if (std::strcmp(kind, "library") == 0) {
