@@ -46,7 +46,7 @@ void putInteger(String& out, const Spec& spec, uintmax_t magnitude, bool negativ
   for (uintmax_t rest = magnitude; rest; rest /= base) digits.insert(digits.begin(), digitSet[rest % base]);
   const size_t precision = spec.precision < 0 ? 1 : static_cast<size_t>(spec.precision);
   if (digits.size() < precision) digits.insert(0, precision - digits.size(), '0');
-  String prefix;
+  const char* prefix = "";
   if (c == 'd' || c == 'i') {
     if (negative) {
       prefix = "-";
@@ -59,7 +59,7 @@ void putInteger(String& out, const Spec& spec, uintmax_t magnitude, bool negativ
     if (base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(digits.begin(), '0');
     if (base == 16 && magnitude != 0) prefix = c == 'X' ? "0X" : "0x";
   }
-  pad(out, spec, prefix, digits, spec.zero && !spec.left && spec.precision < 0);
+  pad(out, spec, String(prefix), digits, spec.zero && !spec.left && spec.precision < 0);
 }
 
 // Fixed notation with `precision` digits after the point.
