@@ -126,9 +126,15 @@ ArchiveReader::ArchiveReader(ByteSource& archive, std::vector<int32_t> fileSizes
 
 ArchiveReader::~ArchiveReader() = default;
 
+void ArchiveReader::letGo(Block& block) {
+  if (block.owned.empty() || block.owned.size() > static_cast<size_t>(kMaxBlockSize)) return;
+  spare_.swap(block.owned);
+}
+
 void ArchiveReader::dropTakenBlocks() {
   while (!queue_.empty() &&
          (readBlock_ > 0 || readOffset_ >= static_cast<int64_t>(queue_.front().bytes.size()))) {
+    letGo(queue_.front());
     queue_.pop_front();
     if (readBlock_ > 0) {
       --readBlock_;
@@ -171,22 +177,27 @@ int ArchiveReader::readBlock() {
   uint32_t expected = static_cast<uint32_t>(readInt(header.data() + 4));
   if (stored < 1) return Corrupt::BlockLength;
   if (stored > left - kBlockHeader) return Corrupt::BlockTooLong;
-  std::string_view bytes;
-  if (int code = readArchive(cursor_ + kBlockHeader, stored, stored_, bytes)) return code;
-  if (verifyBlocks_ && checksum(bytes.data(), stored) != expected) return Corrupt::BlockChecksum;
+  // A compressed block is decoded from where its bytes lie (in place, or
+  // read into stored_) into a reused buffer; a stored block is read into a
+  // reused buffer, or stays where it lies.
   Block block;
+  block.owned.swap(spare_);
+  std::string_view bytes;
+  String& readBuffer = compressed_ ? stored_ : block.owned;
+  if (int code = readArchive(cursor_ + kBlockHeader, stored, readBuffer, bytes)) return code;
+  if (verifyBlocks_ && checksum(bytes.data(), stored) != expected) return Corrupt::BlockChecksum;
   if (compressed_) {
-    block.owned = bytes.data() == stored_.data() ? std::move(stored_) : String(bytes);
-    stored_ = String();
-    if (!decompress(block.owned)) return Corrupt::BlockDecompress;
-  } else if (bytes.data() == stored_.data()) {
-    block.owned = std::move(stored_);
-    stored_ = String();
+    const int64_t decoded = decompressInto(bytes, block.owned);
+    if (decoded < 0) return Corrupt::BlockDecompress;
+    bytes = std::string_view(block.owned.data(), static_cast<size_t>(decoded));
+  } else if (bytes.data() != block.owned.data()) {
+    spare_.swap(block.owned);  // read in place: the buffer stays spare
   }
+  const bool owned = !block.owned.empty() && bytes.data() == block.owned.data();
   queue_.push_back(std::move(block));
   Block& added = queue_.back();
-  // Stored blocks read in place stay where they are: no copy.
-  added.bytes = added.owned.empty() && !compressed_ ? bytes : std::string_view(added.owned);
+  // A short string's bytes move with it: the view is taken after the move.
+  added.bytes = owned ? std::string_view(added.owned.data(), bytes.size()) : bytes;
   queued_ += static_cast<int64_t>(added.bytes.size());
   cursor_ += kBlockHeader + stored;
   ++blocksRead_;
@@ -201,6 +212,7 @@ int ArchiveReader::readUntilFailure() {
   for (;;) {
     if (int code = readBlock()) return code;
     queued_ -= static_cast<int64_t>(queue_.back().bytes.size());
+    letGo(queue_.back());
     queue_.pop_back();
   }
 }
@@ -377,7 +389,10 @@ int ArchiveReader::nextRecord(int index, FileRecord& record) {
   if (!inPlace) {
     dropTakenBlocks();
   } else {
-    for (; viewBlock > 0; --viewBlock, --readBlock_) queue_.pop_front();
+    for (; viewBlock > 0; --viewBlock, --readBlock_) {
+      letGo(queue_.front());
+      queue_.pop_front();
+    }
   }
   if (checksum(record.data.data(), size) != record.dataChecksum) return Corrupt::FileChecksum;
   return 0;

@@ -145,11 +145,12 @@ class ArchiveReader {
 
  private:
   struct Block {
-    String owned;           // decoded bytes, unless the block is read in place
-    std::string_view bytes;
+    String owned;           // holds the bytes, unless the block is read in place
+    std::string_view bytes; // the block's bytes (the front of `owned` when owned)
   };
 
   int readBlock();
+  void letGo(Block& block);
   int readArchive(int64_t offset, int64_t length, String& buffer, std::string_view& out);
   int readUntilFailure();
   void dropTakenBlocks();
@@ -179,7 +180,11 @@ class ArchiveReader {
   int64_t queued_ = 0;             // bytes in the queue not yet taken
   String header_;                  // the fields of the current record
   String held_;                    // held data that spans blocks
-  String stored_;                  // a block's stored bytes read from the source
+  String stored_;                  // a compressed block's bytes read from the source
+  // The buffer of the last block let go, kept for the next block, so that
+  // blocks do not each pay for new memory. At most one is kept, and none
+  // larger than the largest block a builder writes.
+  String spare_;
   // The current record: streamed data left, its running checksum, and the
   // bytes after its checksum word.
   bool streaming_ = false;
@@ -201,6 +206,9 @@ String encodeRecordHead(const FileRecord& fields);
 // One block: stored length, checksum of the stored data, stored data; the
 // data is compressed at `level` first when `compressed`.
 String encodeBlock(std::string_view data, bool compressed, int level);
+
+// The most decoded bytes per block a builder is asked to write.
+constexpr int64_t kMaxBlockSize = int64_t{64} << 20;
 
 struct ArchiveWriterOptions {
   bool compressBlocks = true;  // must match SetupFlag::CompressArchive

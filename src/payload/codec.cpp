@@ -111,14 +111,15 @@ class BitReader {
   const uint8_t* end_;
 };
 
-// The output of one decode. Writes stay inside the current size, which
-// grows geometrically up to the decompressed length (see decompress()).
+// The output of one decode, written into a caller's buffer. Writes stay
+// inside the current size, which is what the buffer already holds (a buffer
+// reused from image to image) or grows geometrically, never past the
+// decompressed length (see decompressInto()).
 class Output {
  public:
-  Output(uint64_t limit, uint64_t initial) : limit_(limit) {
-    text_.resize(size_t(std::min(limit, initial)));
-    base_ = reinterpret_cast<uint8_t*>(text_.data());
-    size_ = text_.size();
+  Output(String& text, uint64_t limit, uint64_t initial) : text_(text), limit_(limit) {
+    if (text_.size() < std::min(limit, initial)) text_.resize(size_t(std::min(limit, initial)));
+    take();
   }
 
   // Makes room for `n` more bytes after `pos`; false when they would pass
@@ -131,17 +132,21 @@ class Output {
 
   uint8_t* base() const { return base_; }
   uint64_t size() const { return size_; }
-  String& text() { return text_; }
 
  private:
   void grow(uint64_t need) {
     uint64_t next = std::max<uint64_t>(need, uint64_t(size_) * 2);
     text_.resize(size_t(std::min(next, limit_)));
+    take();
+  }
+  // The usable size never passes the decompressed length, even when the
+  // buffer is larger: the decoder's spills stay within it.
+  void take() {
     base_ = reinterpret_cast<uint8_t*>(text_.data());
-    size_ = text_.size();
+    size_ = std::min<uint64_t>(text_.size(), limit_);
   }
 
-  String text_;
+  String& text_;
   uint8_t* base_;
   uint64_t size_;
   uint64_t limit_;
@@ -442,22 +447,22 @@ uint32_t checksum(const String& data, int64_t start, int64_t length) {
 
 void usePortableDecoderOnly(bool yes) { portableDecoderOnly = yes; }
 
-bool decompress(String& data) {
+int64_t decompressInto(std::string_view image, String& buffer) {
   // The header is two whole words; a shorter input cannot hold D.
-  if (data.size() < 8) return false;
-  const uint8_t* in = reinterpret_cast<const uint8_t*>(data.data());
-  if (load32(in) != kCompressedMagic) return false;
+  if (image.size() < 8) return -1;
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(image.data());
+  if (load32(in) != kCompressedMagic) return -1;
   int32_t declared = int32_t(load32(in + 4));
-  if (declared < 0) return false;
+  if (declared < 0) return -1;
   const uint64_t total = uint64_t(declared);
 
   // The output is reserved in full only when the input could plausibly
   // expand to it; a small input claiming a huge length starts smaller and
   // grows as it really produces bytes, so a hostile header cannot make us
   // allocate gigabytes before the stream fails.
-  const uint64_t initial = std::max<uint64_t>(uint64_t(1) << 16, uint64_t(data.size()) * 8);
-  Output out(total, initial);
-  BitReader bits(in, in + data.size());
+  const uint64_t initial = std::max<uint64_t>(uint64_t(1) << 16, uint64_t(image.size()) * 8);
+  Output out(buffer, total, initial);
+  BitReader bits(in, in + image.size());
   bits.seek(64);
 
   uint64_t pos = 0;
@@ -465,15 +470,15 @@ bool decompress(String& data) {
     pos = decodeBulk(bits, out.base(), out.size(), pos);
     if (pos == total) break;
     bits.refill();
-    if (bits.count == 0) return false;  // the token bit reads 0: a literal run with no bits for its count
+    if (bits.count == 0) return -1;  // the token bit reads 0: a literal run with no bits for its count
     if ((bits.buf & 1) == 0) {
       // Literal run of n + 1 bytes, 8 bits each from the stream.
       bits.consume(1);
       uint64_t n;
-      if (!bits.readNum<2, 2>(n)) return false;
+      if (!bits.readNum<2, 2>(n)) return -1;
       uint64_t len = n + 1;
-      if (bits.remaining() / 8 < len) return false;
-      if (!out.room(pos, len)) return false;
+      if (bits.remaining() / 8 < len) return -1;
+      if (!out.room(pos, len)) return -1;
       uint8_t* dst = out.base() + pos;
       if (len >= 16) {
         uint64_t at = bits.position();
@@ -497,19 +502,19 @@ bool decompress(String& data) {
       pos += len;
       continue;
     }
-    if (bits.count < 2) return false;  // the kind bit reads 0: a back reference with no bits left
+    if (bits.count < 2) return -1;  // the kind bit reads 0: a back reference with no bits left
     bool byteRun = (bits.buf & 2) != 0;
     bits.consume(2);
     if (byteRun) {
       // A byte repeated c + 3 times.
       bits.refill();
-      if (bits.count < 8) return false;
+      if (bits.count < 8) return -1;
       uint8_t value = uint8_t(bits.buf);
       bits.consume(8);
       uint64_t c;
-      if (!bits.readNum<1, 1>(c)) return false;
+      if (!bits.readNum<1, 1>(c)) return -1;
       uint64_t len = c + 3;
-      if (!out.room(pos, len)) return false;
+      if (!out.room(pos, len)) return -1;
       std::memset(out.base() + pos, value, size_t(len));
       pos += len;
       continue;
@@ -517,10 +522,10 @@ bool decompress(String& data) {
     // Back reference: L = l + 4 bytes from T = d + 4 bytes back, never
     // overlapping the bytes it writes.
     uint64_t l, d;
-    if (!bits.readNum<2, 1>(l) || !bits.readNum<12, 2>(d)) return false;
+    if (!bits.readNum<2, 1>(l) || !bits.readNum<12, 2>(d)) return -1;
     uint64_t len = l + 4, distance = d + 4;
-    if (distance > pos || len > distance) return false;
-    if (!out.room(pos, len)) return false;
+    if (distance > pos || len > distance) return -1;
+    if (!out.room(pos, len)) return -1;
     uint8_t* dst = out.base() + pos;
     const uint8_t* src = dst - distance;
     if (out.size() - pos >= len + 16) {
@@ -539,7 +544,15 @@ bool decompress(String& data) {
     pos += len;
   }
   // Success only when the length matches exactly; the loop ends exactly at it.
-  data.swap(out.text());
+  return int64_t(total);
+}
+
+bool decompress(String& data) {
+  String decoded;
+  const int64_t length = decompressInto(data, decoded);
+  if (length < 0) return false;
+  decoded.resize(size_t(length));
+  data.swap(decoded);
   return true;
 }
 

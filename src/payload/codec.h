@@ -50,6 +50,15 @@ class ChecksumStream {
 // valid and `data` is left exactly as it was.
 bool decompress(String& data);
 
+// Expands the compressed image `image` into the front of `buffer`: returns
+// the decompressed length, or -1 when the image is not valid. The buffer's
+// bytes are reused: it grows when it is too small (never beyond the
+// decompressed length) and is never shrunk, so one buffer kept from image to
+// image pays for its memory once. Bytes past the returned length, and all of
+// them after a failure, are unspecified. `image` may lie anywhere (a mapped
+// file, say) but not in `buffer`.
+int64_t decompressInto(std::string_view image, String& buffer);
+
 // decompress() takes the fastest decoder the processor runs; with `yes` it
 // takes the one for every processor, so that tests can check both on one
 // machine. The output is the same either way.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <set>
 
 #include "payload/archive.h"
 #include "payload/codec.h"
@@ -233,6 +234,45 @@ TEST(Archive, StreamedDataComesBlockByBlockWithoutACopy) {
   EXPECT_GE(pieces, 20);
   EXPECT_TRUE(taken == data);
   EXPECT_EQ(reader.close(), 0);
+}
+
+TEST(Archive, CompressedBlocksAreDecodedIntoOneReusedBuffer) {
+  // A 20,000-byte file in 1,000-byte compressed blocks, from memory and from
+  // a file: each block after the first is decoded into the buffer the one
+  // before it was let go from, so every piece but the first (which starts
+  // after the record's fields) begins at the same address; the last block
+  // is shorter than the ones before.
+  const String data = patternBytes(20500, 5);
+  ArchiveWriter writer({true, 6, 1000});
+  String error;
+  ASSERT_TRUE(writer.add(fieldsNamed("large.bin"), data, error)) << error;
+  ArchiveImage image;
+  ASSERT_TRUE(writer.finish(image, error)) << error;
+  for (bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "from a file" : "in place");
+    MemorySource inMemory(image.bytes);
+    FileLikeSource file(image.bytes);
+    ByteSource& source = fromFile ? static_cast<ByteSource&>(file) : inMemory;
+    ArchiveReader reader(source, image.fileSizes, true, true);
+    reader.setHeldDataLimit(4096);
+    FileRecord record;
+    ASSERT_EQ(reader.nextRecord(0, record), 0);
+    ASSERT_TRUE(record.dataStreamed);
+    String taken;
+    std::set<const char*> starts;
+    int pieces = 0;
+    for (std::string_view piece;;) {
+      ASSERT_EQ(reader.nextData(piece), 0);
+      if (piece.empty()) break;
+      if (pieces++ > 0) starts.insert(piece.data());
+      EXPECT_LE(reader.blocksHeld(), 1u);
+      taken += piece;
+    }
+    EXPECT_GE(pieces, 20);
+    EXPECT_EQ(starts.size(), 1u);
+    EXPECT_TRUE(taken == data);
+    EXPECT_EQ(reader.close(), 0);
+  }
 }
 
 TEST(Archive, StreamedDataWithAWrongChecksumFailsAtItsEnd) {

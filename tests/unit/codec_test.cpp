@@ -121,6 +121,24 @@ TEST_P(DecodeBits, DecodesOrFailsUntouched) {
   }
 }
 
+// The same image decoded into a buffer kept from an earlier, larger output
+// (every byte stale): the same verdict, the same bytes in front, and a
+// stream that runs past its declared length still fails however much room
+// the buffer has.
+TEST_P(DecodeBits, DecodesIntoAReusedLargerBuffer) {
+  const DecodeCase& c = GetParam();
+  const String data = image(c.declared, c.bits);
+  withEachDecoder([&] {
+    String buffer(size_t(1) << 17, '\xEE');
+    const int64_t length = decompressInto(data, buffer);
+    EXPECT_EQ(length >= 0, c.ok);
+    if (c.ok) {
+      ASSERT_EQ(length, int64_t(c.expected.size()));
+      EXPECT_EQ(std::string_view(buffer).substr(0, size_t(length)), c.expected);
+    }
+  });
+}
+
 // Token lengths in bits: a literal run of 1-4 bytes 4 + 8n, of 5-16 bytes
 // 7 + 8n; a byte run of 3-4 bytes 12; a short near back reference 18. The
 // failing cases that are about running out of bits end on a byte boundary,
@@ -260,6 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
 // against the ends of the input and the output.
 TEST(Codec, RandomTokenStreamsDecodeExactly) {
   std::mt19937 rng(2024);
+  String reused;
   auto pick = [&](uint64_t lo, uint64_t hi) { return lo + rng() % (hi - lo + 1); };
   auto extra = [&] { return rng() % 8 == 0 ? unsigned(pick(1, 12)) : 0u; };
   for (int n = 0; n < 300; ++n) {
@@ -293,6 +312,11 @@ TEST(Codec, RandomTokenStreamsDecodeExactly) {
       ASSERT_TRUE(decompress(decoded)) << "stream " << n;
       ASSERT_EQ(decoded.size(), s.out.size()) << "stream " << n;
       EXPECT_TRUE(decoded == s.out) << "stream " << n;
+      // Again into the one buffer every stream is decoded into, which holds
+      // the bytes of the streams before.
+      const int64_t length = decompressInto(data, reused);
+      ASSERT_EQ(length, int64_t(s.out.size())) << "stream " << n;
+      EXPECT_TRUE(std::string_view(reused).substr(0, size_t(length)) == s.out) << "stream " << n;
     });
   }
 }

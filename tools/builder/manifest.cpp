@@ -8,6 +8,7 @@
 #include "builder/manifest_sections.h"
 #include "builder/manifest_settings.h"
 #include "builder/toml_reader.h"
+#include "payload/archive.h"
 #include "payload/setup_names.h"
 
 namespace palisade::builder {
@@ -174,7 +175,7 @@ void readBatches(TableReader& table, SetupData& setup) {
 
 void readBuild(TableReader& table, BuildSettings& build, FileTimeDefault& fileTime) {
   table.integerAs("level", 1, 9, build.compressionLevel);
-  table.integer("block-size", 1 << 10, 64 << 20, build.blockSize);
+  table.integer("block-size", 1 << 10, kMaxBlockSize, build.blockSize);
   readFileTime(table, "file-time", fileTime);
 }
 
