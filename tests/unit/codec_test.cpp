@@ -464,6 +464,29 @@ String wordSoup(size_t n, uint32_t seed) {
   return s;
 }
 
+// A real image whose header declares a length other than what its tokens
+// produce fails, whether it is decoded into a new buffer or into a reused
+// one with room for far more: the tokens that run past a shorter declared
+// length must be caught by the fast decoder too.
+TEST(Codec, DeclaredLengthOtherThanTheTokensFailsInAnyBuffer) {
+  const String data = wordSoup(40000, 3);
+  for (int level : {1, 9}) {
+    const String packed = compress(data, level);
+    const int32_t real = int32_t(data.size());
+    for (int32_t declared : {real - 1, real - 100, real / 2, real + 1}) {
+      SCOPED_TRACE(::testing::Message() << "level " << level << ", declared " << declared);
+      String wrong = packed;
+      std::memcpy(wrong.data() + 4, &declared, 4);
+      withEachDecoder([&] {
+        String copy = wrong;
+        EXPECT_FALSE(decompress(copy));
+        String roomy(size_t(real) + (1 << 20), '\x11');
+        EXPECT_EQ(decompressInto(wrong, roomy), -1);
+      });
+    }
+  }
+}
+
 String repoSources() {
   String all;
   for (const char* dir : {"src/lib", "src/app", "src/payload", "tests/unit"}) {
