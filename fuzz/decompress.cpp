@@ -118,10 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } else {
         check(decoded == input);  // a failed decode leaves its input alone
       }
-      // Into a buffer kept from input to input, as the archive reader keeps
-      // one from block to block: the same verdict and bytes.
+      // Straight from the fuzzer's own bytes (nothing readable past their
+      // end, as at the end of a mapped file) into a buffer kept from input to
+      // input, as the archive reader keeps one from block to block: the same
+      // verdict and bytes.
       static String reused;
-      const int64_t length = decompressInto(input, reused);
+      const int64_t length = decompressInto(fuzzing::inputText(data, size), reused);
       check((length >= 0) == plainOk);
       if (length >= 0) check(std::string_view(reused).substr(0, size_t(length)) == expected);
     }

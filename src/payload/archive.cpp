@@ -193,7 +193,7 @@ int ArchiveReader::readBlock() {
   } else if (bytes.data() != block.owned.data()) {
     spare_.swap(block.owned);  // read in place: the buffer stays spare
   }
-  const bool owned = !block.owned.empty() && bytes.data() == block.owned.data();
+  const bool owned = bytes.data() == block.owned.data();
   queue_.push_back(std::move(block));
   Block& added = queue_.back();
   // A short string's bytes move with it: the view is taken after the move.
