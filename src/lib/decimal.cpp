@@ -28,7 +28,6 @@ String decimalText(double value) {
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   if (value == 0) return std::signbit(value) ? "-0" : "0";
   const String sign = value < 0 ? "-" : "";
-  const DecimalDigits exact = exactDigits(value);
   const DecimalDigits shortest = shortestDigits(value);
   const String& mantissa = shortest.digits;
   const int n = static_cast<int>(mantissa.size());
@@ -42,6 +41,7 @@ String decimalText(double value) {
   if (exponent >= n - 1) {
     // A whole number is written with all its digits, exact rather than
     // padded with zeros: 2711952500310355968, not 2711952500310356000.
+    const DecimalDigits exact = exactDigits(value);
     fixed = exact.digits + String(static_cast<size_t>(exact.point) - exact.digits.size(), '0');
   } else if (exponent >= 0) {
     fixed = mantissa.substr(0, static_cast<size_t>(exponent + 1)) + "." + mantissa.substr(static_cast<size_t>(exponent + 1));
