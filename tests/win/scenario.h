@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "builder/build.h"
 #include "builder/manifest.h"
 #include "win/scratch_folder.h"
@@ -61,7 +63,10 @@ class Scenario {
     dialogs.clear();
     Process process;
     std::wstring commandLine = L"\"" + installerPath() + L"\" " + arguments;
-    if (!process.start(installerPath(), commandLine, folder.wide())) return -2;
+    if (!process.start(installerPath(), commandLine, folder.wide())) {
+      ADD_FAILURE() << "the installer did not start: " << process.error();
+      return -2;
+    }
     const DWORD start = GetTickCount();
     while (process.running()) {
       if (GetTickCount() - start > timeoutMs) {
@@ -97,7 +102,10 @@ class Scenario {
                                   const std::wstring& workingFolder, const std::function<void(DWORD)>& steps,
                                   DWORD timeoutMs = 120000) {
     Process process;
-    if (!process.start(program, commandLine, workingFolder)) return -2;
+    if (!process.start(program, commandLine, workingFolder)) {
+      ADD_FAILURE() << "the program did not start: " << process.error();
+      return -2;
+    }
     std::atomic<bool> stepsDone{false};
     const DWORD processId = process.id();
     std::thread person([&] {

@@ -1,5 +1,7 @@
 #include "win/support/process.h"
 
+#include <cstdio>
+
 namespace testsupport {
 
 Process::~Process() { kill(); }
@@ -11,10 +13,18 @@ bool Process::start(const std::wstring& program, const std::wstring& commandLine
   std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
   line.push_back(L'\0');
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &info)) {
+  // Wine very rarely refuses to start a program that starts on the next
+  // try (seen once in a whole suite): a refusal is retried twice, and each
+  // one is reported on the test's error output.
+  for (int attempt = 1;; ++attempt) {
+    std::vector<wchar_t> copy = line;  // the system may write into it
+    if (CreateProcessW(program.c_str(), copy.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &info))
+      break;
     error_ = "CreateProcessW failed with " + std::to_string(GetLastError());
-    return false;
+    std::fprintf(stderr, "starting %ls (attempt %d): %s\n", program.c_str(), attempt, error_.c_str());
+    if (attempt == 3) return false;
+    Sleep(250);
   }
   handles_ = palisade::OwnedProcess(info);
   id_ = info.dwProcessId;
