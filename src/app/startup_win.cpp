@@ -1,7 +1,6 @@
 #include <windows.h>
 #include <ole2.h>
 
-#include <exception>
 
 #include "app/command_line.h"
 #include "app/installer.h"
@@ -10,7 +9,6 @@
 #include "crash/crash_handler.h"
 #include "lib/fatal.h"
 #include "lib/file.h"
-#include "lib/library_failure.h"
 #include "lib/privilege.h"
 #include "reboot/pending.h"
 #include "ui/message_box.h"
@@ -64,7 +62,6 @@ void runProcess(void* instance, const char* rawCommandLine) {
   installRequestFirewall();
   setPrivilege("SeTakeOwnershipPrivilege", true);  // failure is of no consequence here
   setFatalCallback(installerFatalCallback);
-  std::set_terminate(stopOnUncaughtException);
   // Deletions at the next restart go through the restart layer.
   installRestartLayer();
   state.instance = instance;

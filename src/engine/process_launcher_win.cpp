@@ -78,11 +78,7 @@ uint32_t launch(const String& commandLine, uint32_t flags, const String& working
 
 uint32_t launchProcess(const String& commandLine, uint32_t flags, const String& workingFolder) {
   SetLastError(0);
-  try {
-    return launch(commandLine, flags, workingFolder);
-  } catch (...) {
-    return kLaunchNotStarted;
-  }
+  return launch(commandLine, flags, workingFolder);
 }
 
 }  // namespace palisade

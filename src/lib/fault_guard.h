@@ -1,7 +1,7 @@
 // A guard around code that may fault: a processor exception (access
-// violation, illegal instruction, division by zero ...) or a C++ exception
-// raised inside `body` ends `body` and makes the call return false, instead of
-// ending the process. Objects of the abandoned frames are not destroyed, so
+// violation, illegal instruction, division by zero ...) raised inside `body`
+// ends `body` and makes the call return false, instead of ending the
+// process. (The runtime raises no C++ exceptions of its own.) Objects of the abandoned frames are not destroyed, so
 // keep the guarded code to plain calls whose leftovers do no harm.
 //
 // Used around the code that a product brings or the shell runs for it: the

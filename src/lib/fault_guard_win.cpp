@@ -91,17 +91,6 @@ void installHandler() {
   std::call_once(once, [] { AddVectoredExceptionHandler(1, onException); });
 }
 
-// C++ exceptions are caught here, outside the function that holds the jump
-// buffer.
-bool runCatching(const std::function<void()>& body) {
-  try {
-    body();
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace
 
 bool runGuarded(const std::function<void()>& body) {
@@ -119,9 +108,9 @@ bool runGuarded(const std::function<void()>& body) {
     return false;
   }
   tInnermost = &frame;
-  const bool finished = runCatching(body);
+  body();
   tInnermost = frame.outer;
-  return finished;
+  return true;
 }
 
 }  // namespace palisade

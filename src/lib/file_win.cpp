@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "lib/fatal.h"
 #include "lib/file.h"
@@ -133,12 +132,8 @@ bool File::loadIntoMemory() {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
-  try {
-    memory_.resize(static_cast<size_t>(length.QuadPart));
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
-  }
+  // Memory the system cannot give ends the run with the out-of-memory stop.
+  memory_.resize(static_cast<size_t>(length.QuadPart));
   // Read the file as it is now; the handle stays open for the write-back.
   bool whole = forEachPiece(length.QuadPart, kReadPiece, [&](int64_t offset, int64_t piece) {
     DWORD got = 0;
@@ -264,12 +259,11 @@ bool File::write(const void* buffer, int64_t size) {
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   if (inMemory_) {
     int64_t end = memoryPosition_ + size;
-    try {
-      if (end > static_cast<int64_t>(memory_.size())) memory_.resize(static_cast<size_t>(end));
-    } catch (const std::bad_alloc&) {
+    if (static_cast<uint64_t>(end) > memory_.max_size()) {
       lastError_ = systemErrorText(ERROR_NOT_ENOUGH_MEMORY);
       return false;
     }
+    if (end > static_cast<int64_t>(memory_.size())) memory_.resize(static_cast<size_t>(end));
     std::memcpy(memory_.data() + memoryPosition_, bytes, static_cast<size_t>(size));
     memoryPosition_ = end;
     memoryChanged_ = true;

@@ -39,3 +39,9 @@ void* operator new(std::size_t size) {
 }
 
 void* operator new[](std::size_t size) { return ::operator new(size); }
+
+// The allocations that may fail (the library's sorts ask for a temporary
+// buffer this way and do without one) just report it; the library's own
+// versions would bring in its exception support.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 
 #include "engine/stages.h"
 #include "lib/fault_guard.h"
@@ -175,8 +174,6 @@ TEST(CrashGuard, FaultsAndExceptionsEndTheGuardedCode) {
     reached = 3;
   }));
   EXPECT_EQ(reached, 2);
-
-  EXPECT_FALSE(runGuarded([] { throw std::runtime_error("thrown"); }));
 
   // Nested: the inner guard takes the fault, the outer one goes on.
   bool innerResult = true;

@@ -205,9 +205,9 @@ TEST(CrashScenario, AnAllocationNothingCanSatisfyEndsInTheOutOfMemoryStop) {
   EXPECT_EQ(stack.size(), 80u * 9) << text;
 }
 
-// The runtime supplies the library's throw helpers itself; what they throw
-// keeps the library's text, and nothing catching it ends the run with the
-// internal fatal stop instead of a silent end.
+// A failure of the C++ library (here a position past the end of a string)
+// stops the runtime where it happens, with the internal fatal stop naming the
+// library's own text, instead of a silent end.
 TEST(CrashScenario, ALibraryFailureNothingCatchesEndsInTheInternalFatalStop) {
   Scenario scenario;
   scenario.runtimeFile = faultingRuntime();

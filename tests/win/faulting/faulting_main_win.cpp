@@ -3,7 +3,7 @@
 // environment variable PALISADE_TEST_FAULT set to "access" (a write to
 // address 0), "divide" (an integer division by zero), "stack" (endless
 // recursion), "memory" (an allocation no system can satisfy) or "library" (a
-// failure the C++ library throws and nothing catches), the run
+// failure the C++ library reports), the run
 // faults at the start of its orderly exit, when the installation has written
 // its log and the windows are still open.
 #include <windows.h>
