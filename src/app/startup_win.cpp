@@ -18,8 +18,9 @@ namespace palisade {
 
 namespace {
 
-// The one installation state of the process.
-InstallState gState;
+// The one installation state of the process. It is never destroyed: the
+// exit steps, and a fatal stop during the exit, still read it.
+InstallState& gState = *new InstallState;
 
 void installerFatalCallback(const String& text) { fatalErrorBox(gState, text); }
 
