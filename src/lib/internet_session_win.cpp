@@ -1,9 +1,9 @@
 #include "lib/internet_session_win.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "lib/fatal.h"  // kProductFamily
+#include "lib/thread_lock.h"
 
 namespace palisade {
 
@@ -30,7 +30,7 @@ bool take(HMODULE module, const char* name, Fn& out) {
   return out != nullptr;
 }
 
-std::mutex gLock;
+ThreadLock gLock;
 bool gLoaded = false;
 const InternetFunctions* gFunctions = nullptr;
 HINTERNET gSession = nullptr;
@@ -59,12 +59,12 @@ const InternetFunctions* loadFunctions() {
 }  // namespace
 
 const InternetFunctions* internetFunctions() {
-  std::lock_guard<std::mutex> lock(gLock);
+  ThreadLockHold lock(gLock);
   return loadFunctions();
 }
 
 HINTERNET internetSession() {
-  std::lock_guard<std::mutex> lock(gLock);
+  ThreadLockHold lock(gLock);
   if (gSessionTried) return gSession;
   gSessionTried = true;
   const InternetFunctions* f = loadFunctions();
@@ -83,7 +83,7 @@ InternetCallInProgress::~InternetCallInProgress() { --gCallsInProgress; }
 void closeInternetSession() {
   HINTERNET session;
   {
-    std::lock_guard<std::mutex> lock(gLock);
+    ThreadLockHold lock(gLock);
     if (gCallsInProgress > 0) return;
     gSessionTried = false;  // a later request opens a new one
     session = gSession;

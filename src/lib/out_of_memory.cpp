@@ -1,14 +1,15 @@
 #include "lib/out_of_memory.h"
 
 #include <atomic>
-#include <mutex>
 #include <vector>
+
+#include "lib/thread_lock.h"
 
 namespace palisade {
 
 namespace {
 
-std::mutex gLock;
+ThreadLock gLock;
 std::vector<MemoryReleaser>& releasers() {
   static std::vector<MemoryReleaser> list;
   return list;
@@ -19,13 +20,13 @@ std::atomic<bool> gMet{false};
 }  // namespace
 
 void addMemoryReleaser(MemoryReleaser releaser) {
-  std::lock_guard<std::mutex> hold(gLock);
+  ThreadLockHold hold(gLock);
   releasers().push_back(releaser);
 }
 
 bool releaseMemoryForRetry() {
   gMet = true;
-  std::lock_guard<std::mutex> hold(gLock);
+  ThreadLockHold hold(gLock);
   if (gCalls >= kMaxMemoryReleaseCalls) return false;
   ++gCalls;
   bool released = false;
@@ -50,7 +51,7 @@ String outOfMemoryText(size_t requested, const char* advice, const uint32_t (&wo
 }
 
 void resetOutOfMemoryState() {
-  std::lock_guard<std::mutex> hold(gLock);
+  ThreadLockHold hold(gLock);
   releasers().clear();
   gCalls = 0;
   gMet = false;
