@@ -1,7 +1,8 @@
 #include "lib/http_response.h"
 
 #include <algorithm>
-#include <chrono>
+
+#include "lib/monotonic_clock.h"
 
 namespace palisade {
 
@@ -10,10 +11,7 @@ HttpLimits& httpLimits() {
   return limits;
 }
 
-uint64_t HttpByteSource::nowMs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+uint64_t HttpByteSource::nowMs() { return monotonicMs(); }
 
 namespace {
 
