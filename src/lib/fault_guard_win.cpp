@@ -8,7 +8,9 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <mutex>
+
+#include "lib/run_once_win.h"
+#include "lib/thread_slot_win.h"
 
 namespace palisade {
 
@@ -37,8 +39,8 @@ void* handlerChain() {
 void setHandlerChain(void* head) { __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
 #endif
 
-thread_local GuardFrame* tInnermost = nullptr;
-thread_local GuardFrame* tFaulted = nullptr;
+ThreadSlot<GuardFrame*> tInnermost;
+ThreadSlot<GuardFrame*> tFaulted;
 
 bool isProcessorFault(DWORD code) {
   switch (code) {
@@ -87,8 +89,8 @@ LONG CALLBACK onException(EXCEPTION_POINTERS* info) {
 }
 
 void installHandler() {
-  static std::once_flag once;
-  std::call_once(once, [] { AddVectoredExceptionHandler(1, onException); });
+  static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
+  runOnce(once, [] { AddVectoredExceptionHandler(1, onException); });
 }
 
 }  // namespace

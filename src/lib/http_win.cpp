@@ -8,12 +8,13 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "lib/handle.h"
 #include "lib/http.h"
 #include "lib/http_response.h"
 #include "lib/internet_session_win.h"
+#include "lib/run_once_win.h"
+#include "lib/thread_slot_win.h"
 
 namespace palisade {
 
@@ -36,7 +37,7 @@ struct AddressList {
 using OwnedSocket = Owned<handle_kind::Socket>;
 using OwnedAddressList = Owned<handle_kind::AddressList>;
 
-thread_local int tSocketError = 0;
+ThreadSlot<int> tSocketError;
 
 uint64_t nowMs() { return GetTickCount64(); }
 
@@ -48,9 +49,9 @@ uint32_t waitUntil(uint64_t deadline, uint32_t limit) {
 }
 
 bool socketsStarted() {
-  static std::once_flag once;
+  static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
   static bool started = false;
-  std::call_once(once, [] {
+  runOnce(once, [] {
     WSADATA data;
     started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
   });

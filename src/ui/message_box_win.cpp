@@ -4,6 +4,7 @@
 
 #include "lib/fatal.h"
 #include "lib/os_version.h"
+#include "lib/thread_slot_win.h"
 #include "payload/language_table.h"
 #include "ui/dialog_host.h"
 #include "ui/message_box.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The hook is per thread; the state that the hook procedure needs is the
 // one of the call that installed it.
-thread_local InstallState* tHookState = nullptr;
+ThreadSlot<InstallState*> tHookState;
 
 void setButtonCaption(InstallState& state, HWND box, int id, TextCode code) {
   if (GetDlgItem(box, id)) setControlText(box, id, languageString(state, code));

@@ -2,6 +2,7 @@
 // greeting, password, licence and read-me texts, and the must-uninstall page.
 #include <windows.h>
 
+#include "lib/thread_slot_win.h"
 #include "payload/language_table.h"
 #include "state/install_state.h"
 #include "ui/background_window.h"
@@ -149,8 +150,8 @@ INT_PTR CALLBACK greetingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 // The plain greeting is a message box; with small icons on dialogs, a hook
 // gives it the icon and its Close command when it is first activated.
-thread_local HHOOK tGreetingHook = nullptr;
-thread_local const InstallState* tGreetingState = nullptr;
+ThreadSlot<HHOOK> tGreetingHook;
+ThreadSlot<const InstallState*> tGreetingState;
 
 LRESULT CALLBACK greetingHookProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE && tGreetingHook) {
