@@ -1,11 +1,15 @@
-// The runtime's own thread primitives: the per-thread slots.
+// The runtime's own thread primitives: the first-use guards of function-local
+// statics (driven here the way compiled code drives them) and the per-thread
+// slots.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
+#include "lib/static_guard_win.h"
 #include "lib/thread_slot_win.h"
 
 using namespace palisade;
@@ -14,13 +18,30 @@ namespace {
 
 constexpr DWORD kGenerousWaitMs = 60000;
 
+// A function-local static: its guard and its value.
+struct Static {
+  uint64_t guard = 0;
+  int value = 0;
+};
+
+bool initialized(Static& s) { return __atomic_load_n(reinterpret_cast<unsigned char*>(&s.guard), __ATOMIC_ACQUIRE) != 0; }
+
+// What compiled code does where it reaches a function-local static.
+int reach(Static& s, const std::function<int()>& initializer) {
+  if (!initialized(s) && acquireStaticGuard(&s.guard)) {
+    s.value = initializer();
+    releaseStaticGuard(&s.guard);
+  }
+  return s.value;
+}
+
 DWORD WINAPI runBody(void* body) {
   (*static_cast<std::function<void()>*>(body))();
   return 0;
 }
 
 // Runs each body on a thread of its own and waits for all of them; false
-// when they did not finish in a generous time.
+// when they did not finish in a generous time (a guard that never lets go).
 bool runOnThreads(std::vector<std::function<void()>> bodies) {
   std::vector<HANDLE> threads;
   for (auto& body : bodies) {
@@ -36,6 +57,92 @@ bool runOnThreads(std::vector<std::function<void()>> bodies) {
     CloseHandle(thread);
   }
   return finished && threads.size() == bodies.size();
+}
+
+// Waits (with a limit) until `count` reaches `wanted`.
+void waitForCount(const std::atomic<int>& count, int wanted) {
+  const ULONGLONG end = GetTickCount64() + kGenerousWaitMs;
+  while (count < wanted && GetTickCount64() < end) Sleep(1);
+}
+
+TEST(StaticGuard, ContendedStaticIsInitializedOnceAndEveryThreadGetsItsValue) {
+  constexpr int kThreads = 8;
+  Static s;
+  std::atomic<int> arrived{0}, initializations{0};
+  std::vector<int> seen(kThreads, -1);
+  std::vector<std::function<void()>> bodies;
+  for (int i = 0; i < kThreads; ++i)
+    bodies.push_back([&, i] {
+      ++arrived;
+      seen[i] = reach(s, [&] {
+        // Hold the initialization until every thread has come to the static,
+        // so the others wait on it rather than find it ready.
+        waitForCount(arrived, kThreads);
+        Sleep(50);
+        ++initializations;
+        return 42;
+      });
+    });
+  ASSERT_TRUE(runOnThreads(std::move(bodies)));
+  EXPECT_EQ(initializations, 1);
+  EXPECT_EQ(seen, std::vector<int>(kThreads, 42));
+  EXPECT_TRUE(initialized(s));
+}
+
+TEST(StaticGuard, AnAbortedInitializationIsTakenOverByAWaitingThread) {
+  Static s;
+  std::atomic<int> holding{0}, waiting{0};
+  std::atomic<bool> aborted{false}, abortedBeforeTakeOver{false};
+  int firstAcquire = -1, secondAcquire = -1;
+  ASSERT_TRUE(runOnThreads({
+      [&] {
+        firstAcquire = acquireStaticGuard(&s.guard);
+        ++holding;
+        waitForCount(waiting, 1);
+        Sleep(50);
+        aborted = true;
+        abortStaticGuard(&s.guard);  // as when the initializer throws
+      },
+      [&] {
+        waitForCount(holding, 1);
+        ++waiting;
+        secondAcquire = acquireStaticGuard(&s.guard);
+        abortedBeforeTakeOver = aborted.load();
+        if (secondAcquire) {
+          s.value = 7;
+          releaseStaticGuard(&s.guard);
+        }
+      },
+  }));
+  EXPECT_EQ(firstAcquire, 1);
+  EXPECT_EQ(secondAcquire, 1);
+  EXPECT_TRUE(abortedBeforeTakeOver);
+  EXPECT_TRUE(initialized(s));
+  EXPECT_EQ(s.value, 7);
+}
+
+TEST(StaticGuard, AnInitializerMayReachOtherStatics) {
+  Static outer, inner, other;
+  std::atomic<int> otherInitializations{0};
+  int outerValue = -1;
+  bool otherFinishedMeanwhile = false;
+  const auto initializeOther = [&] {
+    ++otherInitializations;
+    return 5;
+  };
+  ASSERT_TRUE(runOnThreads({[&] {
+    outerValue = reach(outer, [&] {
+      // While this static is in progress another thread initializes an
+      // unrelated one, and this initializer reaches a fresh static and that
+      // one.
+      otherFinishedMeanwhile = runOnThreads({[&] { reach(other, initializeOther); }});
+      return reach(inner, [] { return 3; }) * 10 + reach(other, initializeOther);
+    });
+  }}));
+  EXPECT_TRUE(otherFinishedMeanwhile);
+  EXPECT_EQ(outerValue, 35);
+  EXPECT_EQ(otherInitializations, 1);
+  EXPECT_TRUE(initialized(outer) && initialized(inner) && initialized(other));
 }
 
 ThreadSlot<int> gNumber;
