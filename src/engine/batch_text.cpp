@@ -93,7 +93,7 @@ String withoutPauseLines(std::string_view text) {
   return out;
 }
 
-String batchFileText(std::string_view folder, const VariableSource& value, std::string_view text) {
+String batchFileText(std::string_view folder, FunctionRef<String(Variable)> value, std::string_view text) {
   String out = "@echo off\r\n";
   if (!folder.empty()) {
     const String folderText(folder);

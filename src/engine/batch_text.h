@@ -27,7 +27,7 @@ String withoutPauseLines(std::string_view text);
 // for each further variable (values from `value`, asked at this moment;
 // %WinDir% and %Temp% get none), then the batch's text with CR LF line ends
 // and a final CR LF.
-String batchFileText(std::string_view folder, const VariableSource& value, std::string_view text);
+String batchFileText(std::string_view folder, FunctionRef<String(Variable)> value, std::string_view text);
 
 // The command interpreter's command line that runs `command` (the batch's
 // short path, possibly followed by an output redirection).

@@ -36,7 +36,7 @@ void replaceAllIgnoreCase(String& text, std::string_view name, std::string_view 
   text = std::move(out);
 }
 
-bool expandVariablesWith(String& text, const VariableSource& value, const EnvironmentExpansion& environment) {
+bool expandVariablesWith(String& text, FunctionRef<String(Variable)> value, FunctionRef<bool(String& text)> environment) {
   for (int row = 0; row < kVariableCount; ++row) {
     const Variable variable = static_cast<Variable>(row);
     const char* name = kVariableNames[row];

@@ -36,7 +36,7 @@ void replaceAllIgnoreCase(String& text, std::string_view name, std::string_view 
 // the first step.
 using VariableSource = std::function<String(Variable)>;
 using EnvironmentExpansion = std::function<bool(String& text)>;
-bool expandVariablesWith(String& text, const VariableSource& value, const EnvironmentExpansion& environment);
+bool expandVariablesWith(String& text, FunctionRef<String(Variable)> value, FunctionRef<bool(String& text)> environment);
 
 #ifdef _WIN32
 // Rewrites `text` in place with the values of this machine and of `state`;

@@ -8,14 +8,14 @@
 // association step and the root shortcut.
 #pragma once
 
-#include <functional>
+#include "lib/function_ref.h"
 
 #ifdef _WIN32
 namespace palisade {
 
 // True when `body` ran to its end. Guards may nest; a fault is taken by the
 // innermost guard of its thread.
-bool runGuarded(const std::function<void()>& body);
+bool runGuarded(FunctionRef<void()> body);
 
 }  // namespace palisade
 #endif

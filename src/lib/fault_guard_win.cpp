@@ -95,7 +95,7 @@ void installHandler() {
 
 }  // namespace
 
-bool runGuarded(const std::function<void()>& body) {
+bool runGuarded(FunctionRef<void()> body) {
   installHandler();
   GuardFrame frame;
   frame.outer = tInnermost;

@@ -50,7 +50,7 @@ bool isBlankText(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-String fillFirstConversion(std::string_view text, const ConversionFiller& fill) {
+String fillFirstConversion(std::string_view text, FunctionRef<size_t(std::string_view text, size_t at, String& out)> fill) {
   String out;
   bool used = false;
   for (size_t i = 0; i < text.size(); ++i) {

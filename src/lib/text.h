@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/function_ref.h"
+
 // printf-style format checking. mingw-w64 builds use its C99-conforming
 // printf (__USE_MINGW_ANSI_STDIO), so the GNU rules apply there too.
 #if defined(__clang__)
@@ -46,7 +48,7 @@ bool isBlankText(std::string_view text);
 // gets the template and the position of a '%' and returns the length of the
 // conversion it appended, or 0 (appending nothing) to leave it.
 using ConversionFiller = std::function<size_t(std::string_view text, size_t at, String& out)>;
-String fillFirstConversion(std::string_view text, const ConversionFiller& fill);
+String fillFirstConversion(std::string_view text, FunctionRef<size_t(std::string_view text, size_t at, String& out)> fill);
 
 // Windows-1252 <-> UTF-16 and UTF-8 <-> UTF-16, portable. Bytes that
 // Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1

@@ -169,7 +169,7 @@ enum class Staging { Written, WriteFailed, SourceFailed };
 // when empty). After a failed write the pieces are still taken, since the
 // source checks them as they come. The time goes on before the file is
 // closed; the rename into place keeps it.
-Staging stagePieces(const String& staged, const PieceSource& pieces, const PieceWriter& writePiece,
+Staging stagePieces(const String& staged, FunctionRef<int(std::string_view& piece)> pieces, const PieceWriter& writePiece,
                     const DateTime& time, WrittenHash* hash, DWORD& error, int& sourceCode) {
   File file;
   bool writing = false;
@@ -285,7 +285,7 @@ bool writeFileReplacingAtRestart(InstallState& state, const String& path, const 
 
 namespace palisade {
 
-bool writeStreamedFile(InstallState& state, const String& path, int64_t size, const PieceSource& pieces,
+bool writeStreamedFile(InstallState& state, const String& path, int64_t size, FunctionRef<int(std::string_view& piece)> pieces,
                        const DateTime& time, int32_t attributes, bool allowRestart, bool& replacedAtRestart,
                        int& sourceCode, const PieceWriter& writePiece) {
   replacedAtRestart = false;

@@ -69,7 +69,7 @@ using PieceWriter = std::function<bool(File& file, std::string_view piece)>;
 // source ends the write at once (`sourceCode`, nothing left behind): the
 // caller stops the run. `writePiece` replaces the plain write (a seam for
 // tests).
-bool writeStreamedFile(InstallState& state, const String& path, int64_t size, const PieceSource& pieces,
+bool writeStreamedFile(InstallState& state, const String& path, int64_t size, FunctionRef<int(std::string_view& piece)> pieces,
                        const DateTime& time, int32_t attributes, bool allowRestart, bool& replacedAtRestart,
                        int& sourceCode, const PieceWriter& writePiece = {});
 

@@ -206,7 +206,7 @@ String faceLookupName(const String& face) {
   return name;
 }
 
-String chooseFace(const String& list, const std::function<bool(const String& face)>& installed) {
+String chooseFace(const String& list, FunctionRef<bool(const String& face)> installed) {
   for (const String& face : fontFaceNames(list))
     if (installed(face)) return face;
   return "Arial";
@@ -227,8 +227,7 @@ std::vector<String> textLines(const String& text) {
   return lines;
 }
 
-double fitPoints(double points, int margin, int shadow, int rightEdge,
-                 const std::function<int(double points)>& widthAt) {
+double fitPoints(double points, int margin, int shadow, int rightEdge, FunctionRef<int(double points)> widthAt) {
   while (points > 6 && widthAt(points) + margin + shadow >= rightEdge) points -= 1;
   return points;
 }

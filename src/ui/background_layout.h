@@ -113,7 +113,7 @@ std::vector<String> fontFaceNames(const String& list);
 String faceLookupName(const String& face);
 
 // The first face of the list that `installed` accepts, else "Arial".
-String chooseFace(const String& list, const std::function<bool(const String& face)>& installed);
+String chooseFace(const String& list, FunctionRef<bool(const String& face)> installed);
 
 // The lines of a text as they are drawn: split at line feeds, with the
 // carriage returns and line feeds at each line's end removed. A text that
@@ -124,7 +124,7 @@ std::vector<String> textLines(const String& text);
 // time while the text is measured (`widthAt` gives its width in pixels at a
 // size) and its width + margin + shadow reaches `rightEdge`; a size of 6
 // points or less is taken without measuring.
-double fitPoints(double points, int margin, int shadow, int rightEdge, const std::function<int(double points)>& widthAt);
+double fitPoints(double points, int margin, int shadow, int rightEdge, FunctionRef<int(double points)> widthAt);
 
 // Font height in pixels for a size in points at `pixelsPerInch`.
 int fontPixelHeight(double points, int pixelsPerInch);
