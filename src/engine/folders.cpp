@@ -111,12 +111,4 @@ bool isRegistrySourcedFolder(std::string_view defaultFolder) {
   return defaultFolder.substr(0, 5) == "HKLM\\" || defaultFolder.substr(0, 5) == "HKCU\\";
 }
 
-String fillTextArgument(std::string_view messageTemplate, std::string_view argument) {
-  return fillFirstConversion(messageTemplate, [&](std::string_view text, size_t at, String& out) -> size_t {
-    if (at + 1 >= text.size() || text[at + 1] != 's') return 0;
-    out.append(argument);
-    return 2;
-  });
-}
-
 }  // namespace palisade

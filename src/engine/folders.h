@@ -49,12 +49,6 @@ String driveWithColon(std::string_view path);
 bool isRegistrySourcedFolder(std::string_view defaultFolder);
 constexpr std::string_view kMasterFolder = "<master>";
 
-// A message template of the setup data filled with one text: the first
-// "%s" becomes `argument` and "%%" a percent sign; any other conversion is
-// copied as it stands, so that a template never reads arguments that do not
-// exist.
-String fillTextArgument(std::string_view messageTemplate, std::string_view argument);
-
 #ifdef _WIN32
 // Special folders. Each tries its sources in order and takes the first that
 // is not empty; the last fallbacks are constants, so only the Windows folder

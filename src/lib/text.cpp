@@ -74,6 +74,14 @@ String fillFirstConversion(std::string_view text, FunctionRef<size_t(std::string
   return out;
 }
 
+String fillTextArgument(std::string_view messageTemplate, std::string_view argument) {
+  return fillFirstConversion(messageTemplate, [&](std::string_view text, size_t at, String& out) -> size_t {
+    if (at + 1 >= text.size() || text[at + 1] != 's') return 0;
+    out.append(argument);
+    return 2;
+  });
+}
+
 String replaceAll(std::string_view text, std::string_view from, std::string_view to) {
   if (from.empty()) return String(text);
   String out;

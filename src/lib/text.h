@@ -50,6 +50,12 @@ bool isBlankText(std::string_view text);
 using ConversionFiller = std::function<size_t(std::string_view text, size_t at, String& out)>;
 String fillFirstConversion(std::string_view text, FunctionRef<size_t(std::string_view text, size_t at, String& out)> fill);
 
+// A message template of the setup data filled with one text: the first
+// "%s" becomes `argument` and "%%" a percent sign; any other conversion is
+// copied as it stands, so that a template never reads arguments that do not
+// exist.
+String fillTextArgument(std::string_view messageTemplate, std::string_view argument);
+
 // Windows-1252 <-> UTF-16 and UTF-8 <-> UTF-16, portable. Bytes that
 // Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1
 // code points of the same value, as Windows does.

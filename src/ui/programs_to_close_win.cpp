@@ -37,7 +37,8 @@ WindowFacts factsOf(HWND window, DWORD ownProcess) {
 // Asks until the window is gone; Cancel stops the run.
 void askUntilClosed(InstallState& state, HWND window, const ProgramToClose& entry) {
   while (IsWindow(window)) {
-    String text = format(languageString(state, TextCode::ProgramStillRunning).c_str(), entry.displayName.c_str());
+    // The template comes from the payload: only its first %s gets the name.
+    String text = fillTextArgument(languageString(state, TextCode::ProgramStillRunning), entry.displayName);
     String caption = languageString(state, state.uninstallMode ? TextCode::UninstallCaption : TextCode::WizardCaption);
     if (messageBox(state, text, &caption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
       abortInstallation(state);

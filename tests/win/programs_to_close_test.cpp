@@ -88,11 +88,15 @@ TEST_F(ProgramsToCloseWin, OwnWindowsAreSkipped) {
   DestroyWindow(own);
 }
 
+// The question's template comes from the payload: only its first %s gets the
+// program's name, and conversions without an argument stay as they are.
 TEST_F(ProgramsToCloseWin, Action2AsksAgainUntilTheProgramIsClosed) {
   Process helper;
   HWND window = startHelper(helper, L"PalisadeViewer", L"Annual Report - Viewer");
   ASSERT_NE(window, nullptr);
   state_.setup.programsToClose = {program("PalisadeViewer", "", palisade::kCloseInInstaller, 2)};
+  state_.setup.languages.strings[static_cast<size_t>(palisade::TextCode::ProgramStillRunning)][0] =
+      "%s is running (%s, %d, 100%%). Please close it, then click Retry.";
 
   // A second thread answers the questions: Retry while the program is open,
   // then closes the program and answers Retry once more.
@@ -116,7 +120,7 @@ TEST_F(ProgramsToCloseWin, Action2AsksAgainUntilTheProgramIsClosed) {
   answerer.join();
   ASSERT_EQ(texts.size(), 2u);
   for (size_t i = 0; i < texts.size(); ++i) {
-    EXPECT_EQ(texts[i], "Report Viewer is running. Please close it, then click Retry.");
+    EXPECT_EQ(texts[i], "Report Viewer is running (%s, %d, 100%). Please close it, then click Retry.");
     EXPECT_EQ(captions[i], palisade::languageString(state_, palisade::TextCode::WizardCaption));
   }
   EXPECT_FALSE(IsWindow(window));
