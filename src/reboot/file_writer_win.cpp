@@ -174,9 +174,20 @@ Staging stagePieces(const String& staged, FunctionRef<int(std::string_view& piec
   File file;
   bool writing = false;
   if (!staged.empty()) {
+    // The name was just made as an empty file: it is opened as it is. A
+    // truncating open of a file that exists makes some file systems (ext4
+    // under Wine) flush all of its data when it is closed, which for a large
+    // file costs more than writing it. Only a file that is not empty after
+    // all is truncated.
     SetLastError(0);
-    writing = file.open(staged, OpenFlag::CreateOrTruncate | OpenFlag::NoRead | OpenFlag::NoSharingRetry,
-                        FILE_ATTRIBUTE_NORMAL) == 0;
+    writing = file.open(staged, OpenFlag::MustExist | OpenFlag::NoRead | OpenFlag::NoSharingRetry) == 0 &&
+              file.size() == 0;
+    if (!writing) {
+      file.close();
+      SetLastError(0);
+      writing = file.open(staged, OpenFlag::CreateOrTruncate | OpenFlag::NoRead | OpenFlag::NoSharingRetry,
+                          FILE_ATTRIBUTE_NORMAL) == 0;
+    }
     if (!writing) error = GetLastError();
   }
   for (;;) {
