@@ -119,25 +119,32 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 warm() { find "$PRODUCT" "$STAGE" -type f -exec cat {} + >/dev/null; }
 
 # Runs "$@" under Wine and prints its seconds; with a pattern, also the
-# largest VmHWM (KiB) of the processes whose command line holds it.
+# largest VmHWM (KiB) of the processes whose command line holds it, and their
+# CPU seconds (user + system, as last sampled: a diagnostic for the log, far
+# less noisy than the wall time on a shared machine).
 timed() { # pattern command...
   local pattern="$1"; shift
   local start peak=0
+  local -A ticks=()
   start=$(date +%s.%N)
   "$@" >>"$LOG" 2>&1 &
   local runner=$!
   while kill -0 "$runner" 2>/dev/null; do
     if [ -n "$pattern" ]; then
       for pid in $(pgrep -f "$pattern" || true); do
-        local hwm
+        local hwm used
         hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
         [ -n "$hwm" ] && [ "$hwm" -gt "$peak" ] && peak=$hwm
+        used=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | awk '{print $12 + $13}' || true)
+        [ -n "$used" ] && ticks[$pid]=$used
       done
     fi
     sleep 0.02
   done
   wait "$runner" || true
-  echo "$(seconds_since "$start") $peak"
+  local total=0 t
+  for t in "${ticks[@]}"; do total=$((total + t)); done
+  echo "$(seconds_since "$start") $peak $(awk -v t="$total" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz }')"
 }
 
 # The first Wine program of a fresh server pays for starting the prefix's
@@ -158,15 +165,15 @@ for round in $(seq "$RUNS"); do
   rm -rf "$STAGE/xcopy"
   warm
   read -r seconds _ < <(timed "" "$LOADER" xcopy /E /I /Q "$(winpath "$PRODUCT")" 'C:\bench\xcopy')
-  note "round $round xcopy: $seconds s"
+  note "round $round xcopy: $seconds s, load $(cut -d' ' -f1 /proc/loadavg)"
   faster "$seconds" "${best[xcopy]}" && best[xcopy]=$seconds
   for source in image file; do
     dest="$STAGE/dest-$source"
     rm -rf "$dest"
     warm
-    read -r seconds kib < <(timed "setup-$source.exe" "$LOADER" "C:\\bench\\setup-$source.exe" /a \
+    read -r seconds kib cpu < <(timed "setup-$source.exe" "$LOADER" "C:\\bench\\setup-$source.exe" /a \
       "/d:C:\\bench\\dest-$source")
-    note "round $round $source: $seconds s, VmHWM $kib KiB"
+    note "round $round $source: $seconds s, VmHWM $kib KiB, CPU $cpu s, load $(cut -d' ' -f1 /proc/loadavg)"
     faster "$seconds" "${best[$source]}" && best[$source]=$seconds
     [ "$kib" -gt "${peak[$source]}" ] && peak[$source]=$kib
     diff -rq "$PRODUCT" "$dest" >>"$LOG" 2>&1 || same[$source]=no
