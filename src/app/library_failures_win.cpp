@@ -10,65 +10,13 @@
 #include <bits/functexcept.h>
 
 #include <cstdarg>
-#include <cstddef>
-#include <cstring>
 
 #include "lib/fatal.h"
+#include "lib/text.h"
 
 namespace {
 
-// The library's text, with its formatted parts: the library's formats use
-// only %s, %zu and %%.
-class FailureText {
- public:
-  explicit FailureText(const char* text) { append(text, std::strlen(text)); }
-
-  FailureText(const char* fmt, va_list args) {
-    for (const char* p = fmt; *p; ++p) {
-      if (p[0] != '%') {
-        append(p, 1);
-      } else if (p[1] == 's') {
-        const char* text = va_arg(args, const char*);
-        append(text, std::strlen(text));
-        ++p;
-      } else if (p[1] == 'z' && p[2] == 'u') {
-        appendNumber(va_arg(args, size_t));
-        p += 2;
-      } else if (p[1] == '%') {
-        append("%", 1);
-        ++p;
-      } else {
-        append(p, 1);
-      }
-    }
-  }
-
-  void appendNumber(size_t value) {
-    char digits[24];
-    size_t n = 0;
-    do {
-      digits[sizeof digits - ++n] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value);
-    append(digits + sizeof digits - n, n);
-  }
-
-  [[noreturn]] void stop() const { palisade::internalFatal(text_, 0); }
-
- private:
-  void append(const char* text, size_t length) {
-    const size_t room = sizeof text_ - 1 - length_;
-    if (length > room) length = room;
-    std::memcpy(text_ + length_, text, length);
-    length_ += length;
-    text_[length_] = '\0';
-  }
-
-  char text_[256] = {};
-  size_t length_ = 0;
-};
-
-[[noreturn]] void stopWith(const char* text) { FailureText(text).stop(); }
+[[noreturn]] void stopWith(const char* text) { palisade::internalFatal(text, 0); }
 
 }  // namespace
 
@@ -89,17 +37,14 @@ void __throw_runtime_error(const char* text) { stopWith(text); }
 void __throw_range_error(const char* text) { stopWith(text); }
 void __throw_overflow_error(const char* text) { stopWith(text); }
 void __throw_underflow_error(const char* text) { stopWith(text); }
+// The library's formats use only %s, %zu and %%.
 void __throw_out_of_range_fmt(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  FailureText text(fmt, args);
+  const palisade::String text = palisade::formatV(fmt, args);
   va_end(args);
-  text.stop();
+  stopWith(text.c_str());
 }
-void __throw_system_error(int code) {
-  FailureText text("system error ");
-  text.appendNumber(static_cast<size_t>(code));
-  text.stop();
-}
+void __throw_system_error(int code) { stopWith(palisade::format("system error %d", code).c_str()); }
 
 }  // namespace std

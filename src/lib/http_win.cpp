@@ -13,6 +13,7 @@
 #include "lib/http.h"
 #include "lib/http_response.h"
 #include "lib/internet_session_win.h"
+#include "lib/monotonic_clock.h"
 #include "lib/run_once_win.h"
 #include "lib/thread_slot_win.h"
 
@@ -39,11 +40,9 @@ using OwnedAddressList = Owned<handle_kind::AddressList>;
 
 ThreadSlot<int> tSocketError;
 
-uint64_t nowMs() { return GetTickCount64(); }
-
 // Milliseconds from now until `deadline`, at most `limit`.
 uint32_t waitUntil(uint64_t deadline, uint32_t limit) {
-  const uint64_t now = nowMs();
+  const uint64_t now = monotonicMs();
   if (now >= deadline) return 0;
   return static_cast<uint32_t>(std::min<uint64_t>(deadline - now, limit));
 }
@@ -93,7 +92,6 @@ class SocketSource : public HttpByteSource {
     tSocketError = WSAGetLastError();
     return tSocketError == WSAEWOULDBLOCK ? kTimedOut : kFailed;
   }
-  uint64_t nowMs() override { return GetTickCount64(); }
 
  private:
   SOCKET socket_;
@@ -116,7 +114,7 @@ int connectTo(const HttpAddress& address, const HttpLimits& limits, uint64_t dea
     return HttpResult::HostNotResolved;
   }
   int result = HttpResult::SocketNotCreated;
-  const uint64_t connectEnd = std::min(deadline, nowMs() + limits.connectMs);
+  const uint64_t connectEnd = std::min(deadline, monotonicMs() + limits.connectMs);
   for (addrinfo* entry = list.get(); entry; entry = entry->ai_next) {
     OwnedSocket s(socket(entry->ai_family, entry->ai_socktype, entry->ai_protocol));
     if (!s) {
@@ -289,7 +287,7 @@ int internetRequestWithin(const HttpAddress& address, uint32_t flags, const Stri
 int httpRequest(const String& url, uint32_t flags, const String& extraHeaders, const String& body,
                 HttpResponse& response, const HttpProgress& progress) {
   const HttpLimits limits = httpLimits();
-  const uint64_t deadline = nowMs() + limits.requestMs;
+  const uint64_t deadline = monotonicMs() + limits.requestMs;
   response = HttpResponse{};
   tSocketError = 0;
   String current = url;

@@ -1,22 +1,14 @@
 #include "lib/thread_slot_win.h"
 
 #include "lib/fatal.h"
+#include "lib/run_once_win.h"
 
 namespace palisade {
-
-namespace {
-
-BOOL CALLBACK allocateSlot(PINIT_ONCE, PVOID index, PVOID*) {
-  *static_cast<DWORD*>(index) = TlsAlloc();
-  return TRUE;
-}
-
-}  // namespace
 
 // The slot is taken on first use, so that a slot at namespace scope needs no
 // constructor and is usable from any other constructor.
 DWORD ThreadSlotStorage::index() {
-  InitOnceExecuteOnce(&once_, allocateSlot, &index_, nullptr);
+  runOnce(once_, [this] { index_ = TlsAlloc(); });
   if (index_ == TLS_OUT_OF_INDEXES) PALISADE_INTERNAL_FATAL();
   return index_;
 }
