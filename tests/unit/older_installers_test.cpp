@@ -3,43 +3,21 @@
 // together with the builder still fails here.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "builder/extract.h"
+#include "builder/input_files.h"
 #include "builder/inspect.h"
 #include "builder_test_fixture.h"
-#include "builder/input_files.h"
+#include "common/older_installers.h"
 
 namespace palisade {
 namespace {
 
 using builder::ExtractedFile;
 using testing::ManifestFolder;
-
-// The four files the older builder packed, made again (see the folder's
-// README for how).
-std::vector<std::pair<std::string, std::string>> productFiles() {
-  std::string readme;
-  char line[64];
-  for (int i = 0; i < 400; ++i) {
-    std::snprintf(line, sizeof line, "line %04d of a text file the old builder packed\r\n", i);
-    readme += line;
-  }
-  std::string piece;
-  uint32_t x = 12345;
-  for (int i = 0; i < 6 * 1024; ++i) {
-    x = (x * 1103515245u + 12345u) & 0x7FFFFFFFu;
-    piece += char((x >> 16) & 0xFF);
-  }
-  std::string data = piece + std::string(3000, '\0') + piece;
-  for (uint32_t i = 0; i < 2048; ++i) {
-    for (int shift = 0; shift < 32; shift += 8) data += char((i >> shift) & 0xFF);
-  }
-  return {{"readme.txt", readme}, {"sub/data.bin", data}, {"sub/small.txt", "hello\r\n"}, {"empty.txt", ""}};
-}
 
 struct Fixture {
   const char* file;
@@ -69,7 +47,7 @@ TEST_P(OlderInstaller, PassesEveryCheckAndGivesBackItsFiles) {
   std::vector<ExtractedFile> written;
   std::string error;
   ASSERT_TRUE(builder::extractInstaller(installer, folder.path("out"), written, error)) << error;
-  const auto want = productFiles();
+  const auto want = testing::olderInstallerFiles();
   ASSERT_EQ(written.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(want[i].first);
