@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "lib/drives.h"
+#include "lib/fatal.h"
 #include "lib/file.h"
 #include "lib/file_ops.h"
 #include "lib/file_times.h"
@@ -165,6 +167,40 @@ class WrittenHash {
 
 enum class Staging { Written, WriteFailed, SourceFailed };
 
+// The new file while its pieces are written. Taking a piece serves the
+// window messages, so the run can end in the middle of a file (the user
+// cancels, a fatal stop): the exit then closes and deletes the partial file,
+// which would otherwise stay beside the target.
+class StagingGuard {
+ public:
+  StagingGuard(const String& path, File& file) {
+    static const bool registered = (addExitStep(ExitPhase::Stages, dropPartialFile), true);
+    (void)registered;
+    current().path = path;
+    current().file = &file;
+  }
+  ~StagingGuard() { current() = Staged(); }
+  StagingGuard(const StagingGuard&) = delete;
+  StagingGuard& operator=(const StagingGuard&) = delete;
+
+ private:
+  struct Staged {
+    String path;
+    File* file = nullptr;
+  };
+  static Staged& current() {
+    static Staged staged;
+    return staged;
+  }
+  static void dropPartialFile() {
+    Staged& staged = current();
+    if (staged.path.empty()) return;
+    staged.file->close();  // an open file cannot be deleted
+    deleteFileNow(staged.path, 0);
+    staged = Staged();
+  }
+};
+
 // Takes every piece of `pieces`, writing them to `staged` (a new file; none
 // when empty). After a failed write the pieces are still taken, since the
 // source checks them as they come. The time goes on before the file is
@@ -173,7 +209,9 @@ Staging stagePieces(const String& staged, FunctionRef<int(std::string_view& piec
                     const DateTime& time, WrittenHash* hash, DWORD& error, int& sourceCode) {
   File file;
   bool writing = false;
+  std::optional<StagingGuard> guard;
   if (!staged.empty()) {
+    guard.emplace(staged, file);
     // The name was just made as an empty file: it is opened as it is. A
     // truncating open of a file that exists makes some file systems (ext4
     // under Wine) flush all of its data when it is closed, which for a large

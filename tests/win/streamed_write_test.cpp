@@ -21,6 +21,7 @@
 #include "payload/payload_win.h"
 #include "reboot/pending.h"
 #include "state/install_state.h"
+#include "ui/progress.h"
 #include "win/registry_guard.h"
 #include "win/scratch_folder.h"
 
@@ -378,6 +379,42 @@ TEST_F(StreamedFiles, AReadBackThatDiffersKeepsTheTarget) {
   EXPECT_EQ(readWholeFile(widenAscii(target)), "the good copy");
   EXPECT_EQ(namesIn(state_.installationFolder), std::vector<String>{"data.bin"});
   EXPECT_EQ(state_.failureSummary, writeFailed() + " " + target + "\r\n\r\n\r\n");
+}
+
+TEST(StreamedFileDeathTest, AnExitInTheMiddleOfAFileLeavesNoPartialFile) {
+  // The user cancels while a large file is being written: the progress page
+  // serves its messages as the blocks are read, so the installer exits from
+  // inside the write. The earlier copy stays and the new file's beginning is
+  // not left beside it. The folder has a fixed name: the exit happens in a
+  // child process, which must find the same one.
+  wchar_t temp[MAX_PATH + 1];
+  GetTempPathW(MAX_PATH + 1, temp);
+  const std::wstring folder = std::wstring(temp) + L"palisade-cancelled-write";
+  ScratchFolder::removeTree(folder);
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const String target = String(folder.begin(), folder.end()) + "\\data.bin";
+  ASSERT_TRUE(writeWholeFile(widenAscii(target), "the good copy"));
+  EXPECT_EXIT(
+      {
+        InstallState state;
+        state.automaticMode = true;  // no message box: the exit follows at once
+        Pieces pieces(10, 10000);
+        PieceSource given = pieces.source();
+        int taken = 0;
+        bool replaced = false;
+        int sourceCode = 0;
+        writeStreamedFile(
+            state, target, 100000,
+            [&](std::string_view& piece) {
+              if (++taken == 4) abortInstallation(state);
+              return given(piece);
+            },
+            DateTime(), -1, false, replaced, sourceCode);
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_EQ(readWholeFile(widenAscii(target)), "the good copy");
+  EXPECT_EQ(namesIn(String(folder.begin(), folder.end())), std::vector<String>{"data.bin"});
+  ScratchFolder::removeTree(folder);
 }
 
 }  // namespace
