@@ -255,14 +255,14 @@ class ArchiveWriter {
   // Flushes the last block and hands over the archive (with a sink, every
   // field but the bytes).
   bool finish(ArchiveImage& out, String& error);
-  // Decoded bytes (records with their length prefixes) of the blocks
-  // finished so far, for progress.
-  int64_t decodedBytesDone() const { return decodedDone_; }
+  // Bytes of file data in the blocks finished so far, for progress: the
+  // share of the files' sizes that is done, whatever the records around it.
+  int64_t fileBytesDone() const { return fileBytesDone_; }
 
  private:
   void flushBlock();
   bool emit(const String& block);
-  bool appendStream(std::string_view bytes, bool isLengthPrefix, String& error);
+  bool appendStream(std::string_view bytes, bool isLengthPrefix, String& error, bool isFileData = false);
   bool failed(String& error);
 
   ArchiveWriterOptions options_;
@@ -275,8 +275,9 @@ class ArchiveWriter {
   int64_t fileLeft_ = -1;  // -1: none
   ChecksumStream fileSum_;
   String error_;  // why the sink or the size limit stopped the writer
-  std::deque<int64_t> blockSizes_;  // decoded sizes of the blocks being encoded
-  int64_t decodedDone_ = 0;
+  int64_t pendingFileBytes_ = 0;        // file data in pending_
+  std::deque<int64_t> blockFileBytes_;  // file data in each block being encoded
+  int64_t fileBytesDone_ = 0;
 };
 
 }  // namespace palisade

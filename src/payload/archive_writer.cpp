@@ -79,9 +79,9 @@ ArchiveWriter::ArchiveWriter(ArchiveWriterOptions options, ArchiveSink sink)
 ArchiveWriter::~ArchiveWriter() = default;
 
 bool ArchiveWriter::emit(const String& block) {
-  if (!blockSizes_.empty()) {
-    decodedDone_ += blockSizes_.front();
-    blockSizes_.pop_front();
+  if (!blockFileBytes_.empty()) {
+    fileBytesDone_ += blockFileBytes_.front();
+    blockFileBytes_.pop_front();
   }
   ++image_.blockCount;
   image_.length += static_cast<int64_t>(block.size());
@@ -105,7 +105,8 @@ void ArchiveWriter::flushBlock() {
   if (pending_.empty() || !error_.empty()) return;
   String decoded;
   decoded.swap(pending_);
-  blockSizes_.push_back(static_cast<int64_t>(decoded.size()));
+  blockFileBytes_.push_back(pendingFileBytes_);
+  pendingFileBytes_ = 0;
   auto take = [this](const String& block) { return emit(block); };
   if (pool_) {
     pool_->submit(std::move(decoded), take);
@@ -121,7 +122,7 @@ bool ArchiveWriter::failed(String& error) {
   return true;
 }
 
-bool ArchiveWriter::appendStream(std::string_view bytes, bool isLengthPrefix, String& error) {
+bool ArchiveWriter::appendStream(std::string_view bytes, bool isLengthPrefix, String& error, bool isFileData) {
   // A length prefix is read from a single block: start a new block rather
   // than cut it.
   if (isLengthPrefix && static_cast<int64_t>(pending_.size() + bytes.size()) > options_.blockSize)
@@ -136,6 +137,7 @@ bool ArchiveWriter::appendStream(std::string_view bytes, bool isLengthPrefix, St
     size_t part = std::min<size_t>(bytes.size(), static_cast<size_t>(room));
     pending_.append(bytes.substr(0, part));
     bytes.remove_prefix(part);
+    if (isFileData) pendingFileBytes_ += static_cast<int64_t>(part);
   }
   return !failed(error);
 }
@@ -181,7 +183,7 @@ bool ArchiveWriter::addData(std::string_view piece, String& error) {
   }
   fileLeft_ -= static_cast<int64_t>(piece.size());
   fileSum_.add(piece);
-  return appendStream(piece, false, error);
+  return appendStream(piece, false, error, true);
 }
 
 bool ArchiveWriter::endFile(String& error) {

@@ -634,6 +634,45 @@ TEST_F(BuilderBuild, LargeInputsReportProgress) {
   EXPECT_TRUE(lines.empty());
 }
 
+TEST_F(BuilderBuild, ProgressNeverRunsAheadOfTheFilesRead) {
+  // Many tiny files: their records' names and fields outweigh their data,
+  // which is what the percentage is a share of.
+  int64_t total = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string data = "data " + std::to_string(i % 10);
+    folder.write("tiny/f" + std::to_string(1000 + i) + ".txt", data);
+    total += static_cast<int64_t>(data.size());
+  }
+  Manifest manifest = read("[product]\nname = \"Tiny\"\nversion = \"1.0\"\n\n[setup]\nflags = []\n"
+                           "install-folder = \"%ProgramsDir%\\\\Tiny\"\n\n[build]\nblock-size = 1024\n\n"
+                           "[[files]]\nsource = \"tiny\"\n");
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    manifest.build.threads = threads;
+    int64_t supplied = 0;  // file bytes handed to the builder so far
+    const FileContents contents = [&](const ManifestFile& file, String& bytes, std::string&) {
+      if (!readWholeFile(file.source, bytes)) return false;
+      supplied += static_cast<int64_t>(bytes.size());
+      return true;
+    };
+    std::vector<int> percents;
+    BuildProgress progress;
+    progress.threshold = 1;
+    progress.report = [&](const std::string& line) {
+      int percent = 0, end = 0;
+      if (std::sscanf(line.c_str(), "archive: %d%%%n", &percent, &end) != 1 || end == 0) return;
+      EXPECT_LE(percent, supplied * 100 / total) << line << " after " << supplied << " of " << total;
+      percents.push_back(percent);
+    };
+    String installer;
+    std::string error;
+    ASSERT_TRUE(buildInstaller(manifest, runtime, contents, installer, error, progress)) << error;
+    EXPECT_EQ(supplied, total);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 100);
+  }
+}
+
 TEST_F(BuilderBuild, AnExecutableWithoutPayloadIsNotAnInstaller) {
   const Inspection in = inspectInstaller(runtime);
   EXPECT_FALSE(in.isInstaller);

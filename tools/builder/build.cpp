@@ -179,7 +179,7 @@ bool build(const Manifest& manifest, std::string_view runtime, const AddFile& ad
   };
   auto added = [&](int64_t bytes) {
     read += bytes;
-    showProgress(writer.decodedBytesDone(), false);
+    showProgress(writer.fileBytesDone(), false);
   };
   for (const ManifestFile& file : manifest.files) {
     if (!addFile(file, writer, error, added)) return false;
@@ -189,7 +189,7 @@ bool build(const Manifest& manifest, std::string_view runtime, const AddFile& ad
     error = "archive: " + reason;
     return false;
   }
-  showProgress(writer.decodedBytesDone(), true);
+  showProgress(writer.fileBytesDone(), true);
 
   PayloadHeader header;
   header.setupDataKey = key;
