@@ -281,7 +281,8 @@ bool planSetupSection(std::string_view runtime, SetupSectionPlan& plan, String& 
     int64_t entry = table + PeField::SectionEntrySize * i;
     if (entry + PeField::SectionEntrySize > static_cast<int64_t>(runtime.size()))
       return fail("the runtime's section table runs past its end");
-    if (std::memcmp(runtime.data() + entry, ".setup\0\0", 8) == 0)
+    // Names are compared as the installer reads them: up to the first 0 byte.
+    if (std::strncmp(runtime.data() + entry, kSectionName, 8) == 0)
       return fail("the runtime already has a .setup section");
     uint32_t virtualSize = at(entry + 8, 4);
     uint32_t virtualAddress = at(entry + 12, 4);

@@ -140,6 +140,18 @@ TEST(PayloadImage, AppendRefusesRuntimesItCannotExtend) {
   }
 }
 
+TEST(PayloadImage, AppendRefusesARuntimeWithASectionTheInstallerTakesForItsPayload) {
+  // The installer reads a section name up to its first 0 byte, so ".setup"
+  // followed by a 0 byte and anything else is the payload section to it.
+  for (const char* name : {".setup\0\0", ".setup\0M", ".setup\0\xFF"}) {
+    const String runtime =
+        makeExecutable({{".text", patternBytes(40, 1)}, {".data", "b"}, {String(name, 8), "c"}});
+    String out, error;
+    EXPECT_FALSE(appendSetupSection(runtime, samplePayload(), out, error)) << String(name, 8);
+    EXPECT_NE(error.find(".setup"), std::string::npos) << error;
+  }
+}
+
 TEST(PayloadImage, SectionWalkBoundsAndCodes) {
   const String installer = buildInstaller(makeRuntime(), samplePayload());
   const int64_t pe = 0x80;
