@@ -181,6 +181,9 @@ int buildUninstallerImage(ByteSource& file, const PayloadLocation& location,
   put(image, pe + PeField::SizeOfInitializedData, 4,
       get(image, pe + PeField::SizeOfInitializedData, 4) - cut);
   put(image, pe + PeField::SizeOfImage, 4, get(image, pe + PeField::SizeOfImage, 4) - cut);
+  // A symbol table that followed the payload has moved up with the rest.
+  const uint32_t symbols = get(image, pe + PeField::PointerToSymbols, 4);
+  if (symbols != 0 && symbols >= after) put(image, pe + PeField::PointerToSymbols, 4, symbols - cut);
 
   // The entries after ".setup" move up by one; the last slot takes the bytes
   // that followed the table.

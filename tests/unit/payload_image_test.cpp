@@ -249,6 +249,24 @@ TEST(PayloadImage, UninstallerImageKeepsBytesAfterTheSection) {
   expectSameExceptImageChecksum(cut.image, pagePadded(runtime) + signature);
 }
 
+TEST(PayloadImage, UninstallerImageSymbolTablePointerFollowsItsBytes) {
+  // A runtime with a symbol table after its sections: the builder moved the
+  // pointer past the payload; cutting the payload out must move it back onto
+  // the table, which now follows the page padding.
+  FakeExecutableOptions options;
+  options.overlay = patternBytes(333, 77);
+  options.symbolTableInOverlay = true;
+  const String runtime = makeRuntime(options);
+  const String installer = buildInstaller(runtime, samplePayload());
+  const PayloadLocation location = locate(installer);
+  MemorySource source(installer);
+  UninstallerImage cut;
+  ASSERT_EQ(buildUninstallerImage(source, location, {false, 0, true}, cut), 0);
+  const uint32_t pointer = field(cut.image, 0x80 + 12);
+  ASSERT_EQ(pointer, location.rawOffset);
+  EXPECT_EQ(cut.image.substr(pointer), options.overlay);
+}
+
 TEST(PayloadImage, SignatureChangesNeitherTheChecksumNorTheUninstaller) {
   for (bool pe32plus : {false, true}) {
     SCOPED_TRACE(pe32plus ? "PE32+" : "PE32");
