@@ -686,4 +686,43 @@ folder = 'C:\PalisadeScenarioLinks-@\Deep'
   EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
 }
 
+// A product of many files in many folders, with one file of several
+// megabytes that does not compress: every file and folder goes, whether the
+// uninstaller is the runtime alone or a copy of the whole installer.
+TEST_F(UninstallScenario, ManyFilesInManyFoldersGoWithEitherUninstaller) {
+  Scenario::Contents contents = kPlainContents;
+  for (int folder = 0; folder < 60; ++folder)
+    for (int file = 0; file < 25; ++file)
+      contents["tree/d" + std::to_string(folder / 10) + "/e" + std::to_string(folder) + "/f" + std::to_string(file) +
+               ".txt"] = "file " + std::to_string(folder) + "-" + std::to_string(file);
+  std::string large(6 << 20, '\0');
+  uint32_t seed = 12345;
+  for (char& c : large) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  contents["tree/large.bin"] = large;
+
+  for (const bool withoutPayload : {true, false}) {
+    SCOPED_TRACE(withoutPayload ? "uninstaller without the payload" : "uninstaller with the payload");
+    const MachineSnapshot before = picture();
+    std::string manifest = plainManifest() + "\n[[files]]\nsource = \"tree\"\nname = \"tree\"\n";
+    if (!withoutPayload) manifest.replace(manifest.find("options = [\"uninstaller-without-payload\"]"), 41, "options = []");
+    buildAndInstall(manifest, contents);
+    EXPECT_EQ(readWholeFile(widen(install + "\\tree\\large.bin")), large);
+    EXPECT_EQ(readWholeFile(widen(install + "\\tree\\d5\\e59\\f24.txt")), "file 59-24");
+    const int64_t uninstallerSize = static_cast<int64_t>(readWholeFile(widen(uninstaller)).size());
+    if (withoutPayload)
+      EXPECT_LT(uninstallerSize, int64_t{4} << 20);
+    else
+      EXPECT_GT(uninstallerSize, int64_t{6} << 20);
+
+    EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
+    EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+    EXPECT_TRUE(selfRemovalDone());
+    EXPECT_FALSE(registryKeyExists(HKEY_LOCAL_MACHINE, keyPath));
+    EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
+  }
+}
+
 }  // namespace
