@@ -68,9 +68,18 @@ void replaceUninstallerIcon(InstallState& state, const String& path) {
 }
 
 // A byte copy of the running installer; when the uninstaller is in use, the
-// copy goes to a temporary file that replaces it at the next restart.
+// copy goes to a temporary file that replaces it at the next restart. The
+// copy takes normal attributes, not the installer's: an installer on a disc
+// is read-only, and a read-only uninstaller could neither be replaced by a
+// reinstallation nor deleted by its own self-removal.
+bool copyAsOrdinaryFile(const String& source, const String& target) {
+  if (!copyFile(source, target, false)) return false;
+  setFileAttributes(target, FILE_ATTRIBUTE_NORMAL);
+  return true;
+}
+
 void copyInstaller(InstallState& state, const String& path) {
-  if (copyFile(state.ownFileName, path, false)) return;
+  if (copyAsOrdinaryFile(state.ownFileName, path)) return;
   const String temporary = makeTempFileName(folderOf(path), String(), TempNameFlag::NoFallback);
   if (temporary.empty()) {
     state.failureSummary +=
@@ -78,7 +87,7 @@ void copyInstaller(InstallState& state, const String& path) {
                path.c_str(), lastErrorText().c_str());
     return;
   }
-  if (copyFile(state.ownFileName, temporary, false) && moveFile(temporary, MoveFlag::AtRestart, path)) {
+  if (copyAsOrdinaryFile(state.ownFileName, temporary) && moveFile(temporary, MoveFlag::AtRestart, path)) {
     state.setupFlags |= maskOf(SetupFlag::RestartRequired);
     state.stageLog.appendf(
         "\"%s\" was successfully registered for replacement.\r\nTemporary file is \"%s\"\r\nReboot will be "

@@ -339,6 +339,32 @@ TEST(Uninstaller, ByteCopyOfTheInstaller) {
   EXPECT_EQ(testsupport::readWholeFile(testsupport::widenAscii(folder.path("uninst.exe"))), installer);
 }
 
+// An installer run from a disc or a read-only share is itself read-only; its
+// copy must still be an ordinary file, which a reinstallation replaces now
+// and the uninstaller's self-removal can delete.
+TEST(Uninstaller, ByteCopyOfAReadOnlyInstallerIsAnOrdinaryFile) {
+  ScratchFolder folder;
+  const String installer = installerBytes();
+  const String source = folder.path("setup.exe");
+  ASSERT_TRUE(testsupport::writeWholeFile(testsupport::widenAscii(source), installer));
+  ASSERT_TRUE(SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY));
+  const String target = folder.path("uninst.exe");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run == 1 ? "first installation" : "reinstallation over the first");
+    InstallState state = fullProduct(uniqueName("read-only"), folder.path());
+    state.ownFileName = source;
+    state.uninstallDataFolder = folder.path();
+    writeUninstaller(state);
+    EXPECT_EQ(state.failureSummary, "");
+    EXPECT_EQ(state.stageLog.memoryText(), "");
+    EXPECT_FALSE(state.setupFlag(SetupFlag::RestartRequired));
+    EXPECT_EQ(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(testsupport::readWholeFile(testsupport::widenAscii(target)), installer);
+  }
+  SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(Uninstaller, InUseCopyIsReplacedAtRestart) {
   testsupport::SavedDeferredDeletion before;
   installRestartLayer();
