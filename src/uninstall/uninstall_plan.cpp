@@ -293,22 +293,37 @@ RestartAction restartAfterUninstall(bool succeeded, uint64_t setupFlags, bool au
   return automaticMode ? RestartAction::Now : RestartAction::Ask;
 }
 
+namespace {
+
+// A path as a batch line must hold it: the command processor takes "%" as
+// the start of a variable, and "%%" as the character itself.
+String batchPathText(std::string_view path) {
+  String text;
+  for (char c : path) {
+    if (c == '%') text += '%';
+    text += c;
+  }
+  return text;
+}
+
+}  // namespace
+
 String selfDeletionBatchText(std::string_view uninstallerPath, std::string_view installationFolder,
                              std::string_view uninstallSubfolder, std::string_view batchPath) {
-  const String uninstaller(uninstallerPath);
+  const String uninstaller = batchPathText(uninstallerPath);
   String text = format(":Repeat\r\ndel \"%s\"\r\nif exist \"%s\" goto Repeat\r\n", uninstaller.c_str(),
                        uninstaller.c_str());
   text += "CHOICE /T 3 /D Y\r\n";
   String component(trimmed(uninstallSubfolder, "\\ \t"));
   for (int i = 0; i < 50 && !component.empty(); ++i) {
-    text += format("rd \"%s\"\r\n", joinPath(installationFolder, component).c_str());
+    text += format("rd \"%s\"\r\n", batchPathText(joinPath(installationFolder, component)).c_str());
     const size_t slash = component.find_last_of('\\');
     if (slash == String::npos) break;
     component.resize(slash);
     while (!component.empty() && component.back() == '\\') component.pop_back();
   }
-  text += format("rd \"%s\"\r\n", String(installationFolder).c_str());
-  text += format("del \"%s\"\r\n", String(batchPath).c_str());
+  text += format("rd \"%s\"\r\n", batchPathText(installationFolder).c_str());
+  text += format("del \"%s\"\r\n", batchPathText(batchPath).c_str());
   return text;
 }
 

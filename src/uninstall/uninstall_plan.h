@@ -181,7 +181,8 @@ RestartAction restartAfterUninstall(bool succeeded, uint64_t setupFlags, bool au
 // delunins.bat: deletes the uninstaller (retrying until the process has
 // ended), waits three seconds, removes the uninstall subfolder and each of
 // its parents (at most 50) and the installation folder when they are empty,
-// then deletes itself.
+// then deletes itself. Each "%" of a path is doubled, so that the command
+// processor reads the path as it stands.
 String selfDeletionBatchText(std::string_view uninstallerPath, std::string_view installationFolder,
                              std::string_view uninstallSubfolder, std::string_view batchPath);
 

@@ -359,6 +359,12 @@ TEST(UninstallEnd, SelfDeletionBatchRemovesTheEmptyFoldersAndItself) {
   EXPECT_EQ(selfDeletionBatchText("C:\\App\\u.exe", "C:\\App", "", "C:\\T\\d.bat"),
             ":Repeat\r\ndel \"C:\\App\\u.exe\"\r\nif exist \"C:\\App\\u.exe\" goto Repeat\r\n"
             "CHOICE /T 3 /D Y\r\nrd \"C:\\App\"\r\ndel \"C:\\T\\d.bat\"\r\n");
+  // The command processor reads "%" in a batch line as the start of a
+  // variable: written as it stands, "100% Tools" would name another path and
+  // everything would stay.
+  EXPECT_EQ(selfDeletionBatchText("C:\\100% Tools\\u.exe", "C:\\100% Tools", "", "C:\\T%x%\\d.bat"),
+            ":Repeat\r\ndel \"C:\\100%% Tools\\u.exe\"\r\nif exist \"C:\\100%% Tools\\u.exe\" goto Repeat\r\n"
+            "CHOICE /T 3 /D Y\r\nrd \"C:\\100%% Tools\"\r\ndel \"C:\\T%%x%%\\d.bat\"\r\n");
   String deep = "d";
   for (int i = 0; i < 60; ++i) deep += "\\d";
   const String text = selfDeletionBatchText("u", "C:\\A", deep, "b");

@@ -725,4 +725,17 @@ TEST_F(UninstallScenario, ManyFilesInManyFoldersGoWithEitherUninstaller) {
   }
 }
 
+// The self-removal batch names the uninstaller and the folders in lines of
+// the command processor, where "%" would start a variable.
+TEST_F(UninstallScenario, APercentSignInTheFolderStillLetsEverythingGo) {
+  install = "C:\\PalisadeUninstallScenario 100% " + tag;
+  uninstaller = install + "\\Uninstall\\Data\\uninstall.exe";
+  const MachineSnapshot before = picture();
+  buildAndInstall(plainManifest(", \"uninstaller-automatic\""), kPlainContents);
+  EXPECT_EQ(runRegistered("UninstallString"), 0);
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_TRUE(selfRemovalDone());
+  EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
+}
+
 }  // namespace
