@@ -75,6 +75,12 @@ inline std::string readWholeFile(const std::wstring& path) {
   return bytes;
 }
 
-inline std::wstring widenAscii(const palisade::String& text) { return std::wstring(text.begin(), text.end()); }
+// Each byte as the character of the same number (Latin-1, which is the
+// Windows-1252 code page from 0xA0 on).
+inline std::wstring widenAscii(const palisade::String& text) {
+  std::wstring wide;
+  for (char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  return wide;
+}
 
 }  // namespace testsupport

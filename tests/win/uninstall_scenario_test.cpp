@@ -726,16 +726,30 @@ TEST_F(UninstallScenario, ManyFilesInManyFoldersGoWithEitherUninstaller) {
 }
 
 // The self-removal batch names the uninstaller and the folders in lines of
-// the command processor, where "%" would start a variable.
-TEST_F(UninstallScenario, APercentSignInTheFolderStillLetsEverythingGo) {
-  install = "C:\\PalisadeUninstallScenario 100% " + tag;
-  uninstaller = install + "\\Uninstall\\Data\\uninstall.exe";
-  const MachineSnapshot before = picture();
-  buildAndInstall(plainManifest(", \"uninstaller-automatic\""), kPlainContents);
-  EXPECT_EQ(runRegistered("UninstallString"), 0);
-  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
-  EXPECT_TRUE(selfRemovalDone());
-  EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
+// the command processor, which takes "%" as the start of a variable and
+// reads the file in the console's code page.
+TEST_F(UninstallScenario, FolderNamesTheCommandProcessorReadsDifferentlyStillGo) {
+  const std::string manifest = plainManifest(", \"uninstaller-automatic\"");
+  for (const char* name : {"100% ", "B\xFCro "}) {
+    SCOPED_TRACE(name);
+    install = "C:\\PalisadeUninstallScenario " + std::string(name) + tag;
+    uninstaller = install + "\\Uninstall\\Data\\uninstall.exe";
+    const MachineSnapshot before = picture();
+    std::string error;
+    ASSERT_TRUE(scenario.build(tagged(manifest, tag), kPlainContents, error)) << error;
+    ASSERT_EQ(scenario.run(L"/a /d:\"" + widenAscii(install) + L"\""), 1);
+    ASSERT_TRUE(scenario.dialogs.empty()) << scenario.dialogs.front();
+    ASSERT_TRUE(pathExists(uninstaller)) << "no uninstaller at " << uninstaller;
+    // The registered command as Windows starts it; its text is in the
+    // Windows-1252 code page.
+    const std::string command = registryText(HKEY_LOCAL_MACHINE, keyPath, "UninstallString");
+    ASSERT_EQ(command.rfind("\"" + uninstaller + "\" ", 0), 0u) << command;
+    EXPECT_EQ(runAnswering(widenAscii(uninstaller), widenAscii(command), scenario.folder.wide(), IDYES, dialogs), 0);
+    EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+    EXPECT_TRUE(selfRemovalDone());
+    EXPECT_EQ(MachineSnapshot::difference(before, picture()), "");
+    ScratchFolder::removeTree(widenAscii(install));
+  }
 }
 
 }  // namespace
