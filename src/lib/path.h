@@ -60,6 +60,14 @@ String fromWidePath(const wchar_t* path);
 std::u16string ansiToWide(std::string_view text);
 String wideToAnsi(std::u16string_view text);
 
+// Batch files are read by the command processor in the console's code
+// page, not in the one the program's paths use. `toConsoleText` gives `text`
+// in that code page; false when a character has no place in it (`out` then
+// holds the closest text). `consolePathText` gives a path so, or its short
+// form when a character has no place and the file system keeps one.
+bool toConsoleText(std::u16string_view text, String& out);
+String consolePathText(const String& path);
+
 // A UTF-16 string as the wchar_t pointer that the wide functions take.
 inline const wchar_t* wideChars(const std::u16string& text) {
   return reinterpret_cast<const wchar_t*>(text.c_str());

@@ -34,4 +34,30 @@ String fromWidePath(const wchar_t* path) {
   return fromWidePath(std::u16string_view(reinterpret_cast<const char16_t*>(path)));
 }
 
+bool toConsoleText(std::u16string_view text, String& out) {
+  out.clear();
+  if (text.empty()) return true;
+  const wchar_t* chars = reinterpret_cast<const wchar_t*>(text.data());
+  const int length = static_cast<int>(text.size());
+  BOOL lost = FALSE;
+  const int size = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, chars, length, nullptr, 0, nullptr, &lost);
+  if (size <= 0) return false;
+  out.assign(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, chars, length, out.data(), size, nullptr, &lost);
+  return !lost;
+}
+
+String consolePathText(const String& path) {
+  const std::u16string wide = toWidePath(path);
+  String text;
+  if (toConsoleText(wide, text)) return text;
+  wchar_t shortPath[MAX_PATH + 1] = {};
+  const DWORD length = GetShortPathNameW(wideChars(wide), shortPath, MAX_PATH + 1);
+  String shortText;
+  if (length > 0 && length <= MAX_PATH &&
+      toConsoleText(std::u16string_view(reinterpret_cast<const char16_t*>(shortPath), length), shortText))
+    return shortText;
+  return text;
+}
+
 }  // namespace palisade

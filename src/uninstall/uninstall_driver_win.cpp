@@ -226,41 +226,6 @@ bool uninstallProduct(InstallState& state, const String& keyName) {
   return finishUninstallation(state, run);
 }
 
-namespace {
-
-// `wide` in the code page `codePage`; false when a character has no place in it.
-bool inCodePage(const std::u16string& wide, UINT codePage, String& text) {
-  text.clear();
-  if (wide.empty()) return true;
-  const wchar_t* chars = wideChars(wide);
-  const int length = static_cast<int>(wide.size());
-  BOOL lost = FALSE;
-  const int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, chars, length, nullptr, 0, nullptr, &lost);
-  if (size <= 0) return false;
-  text.assign(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, chars, length, text.data(), size, nullptr, &lost);
-  return !lost;
-}
-
-// A path as the command processor reads it from a batch file, which is in
-// the console's code page rather than the one the program's paths use. A
-// path with a character that code page cannot hold is given in its short
-// form, when the file system keeps one.
-String consolePathText(const String& path) {
-  const std::u16string wide = toWidePath(path);
-  String text;
-  if (inCodePage(wide, CP_OEMCP, text)) return text;
-  wchar_t shortPath[MAX_PATH + 1] = {};
-  const DWORD length = GetShortPathNameW(wideChars(wide), shortPath, MAX_PATH + 1);
-  String shortText;
-  if (length > 0 && length <= MAX_PATH &&
-      inCodePage(std::u16string(reinterpret_cast<const char16_t*>(shortPath), length), CP_OEMCP, shortText))
-    return shortText;
-  return text;
-}
-
-}  // namespace
-
 bool startSelfDeletion(const InstallState& state, const String& uninstallerPath) {
   const String batchPath = joinPath(tempDir(), "delunins.bat");
   const String text = selfDeletionBatchText(consolePathText(uninstallerPath), consolePathText(state.installationFolder),

@@ -297,14 +297,7 @@ namespace {
 
 // A path as a batch line must hold it: the command processor takes "%" as
 // the start of a variable, and "%%" as the character itself.
-String batchPathText(std::string_view path) {
-  String text;
-  for (char c : path) {
-    if (c == '%') text += '%';
-    text += c;
-  }
-  return text;
-}
+String batchPathText(std::string_view path) { return replaceAll(path, "%", "%%"); }
 
 }  // namespace
 

@@ -41,7 +41,10 @@ bool mustUninstallFirst(const InstallState& state) {
 }
 
 String reinstallBatchText(const String& uninstallCommand, const String& ownCommandLine, const String& batchPath) {
-  return uninstallCommand + "\r\n" + ownCommandLine + "\r\ndel \"" + batchPath + "\"\r\n";
+  // The command processor takes "%" as the start of a variable, and "%%" as
+  // the character itself.
+  return replaceAll(uninstallCommand, "%", "%%") + "\r\n" + replaceAll(ownCommandLine, "%", "%%") + "\r\ndel \"" +
+         replaceAll(batchPath, "%", "%%") + "\"\r\n";
 }
 
 void keepProgramsForUninstaller(std::vector<ProgramToClose>& programs) {

@@ -92,6 +92,21 @@ void checkSystem(InstallState& state) {
     stop(state, languageString(state, TextCode::AnotherInstallationRunning));
 }
 
+// The batch is read in the console's code page: a text whose characters
+// all have a place there is given in it, any other as it stands.
+String consoleText(const String& text) {
+  String converted;
+  return toConsoleText(toWidePath(text), converted) ? converted : text;
+}
+
+String consoleCommandLine() {
+  const wchar_t* line = GetCommandLineW();
+  const std::u16string_view wide(reinterpret_cast<const char16_t*>(line), static_cast<size_t>(lstrlenW(line)));
+  String converted;
+  if (toConsoleText(wide, converted)) return converted;
+  return GetCommandLineA();
+}
+
 // The previous installation must go first: the must-uninstall page offers
 // to run its uninstaller, and then this installer again, from a batch in the
 // temporary folder. The run ends here either way; nothing was installed.
@@ -109,7 +124,8 @@ void checkSystem(InstallState& state) {
   if (showMustUninstallPage(state) == 1001) {
     const String batchPath = joinPath(tempFolder(), "utrri.bat");
     String reason;
-    if (writeBytes(batchPath, reinstallBatchText(command, GetCommandLineA(), batchPath), reason)) {
+    const String text = reinstallBatchText(consoleText(command), consoleCommandLine(), consolePathText(batchPath));
+    if (writeBytes(batchPath, text, reason)) {
       const uint32_t started =
           launchProcess(batchCommandLine(commandInterpreter(), shortPathName(batchPath)),
                         LaunchFlag::NewConsole | LaunchFlag::Hidden);

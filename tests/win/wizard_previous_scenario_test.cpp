@@ -181,6 +181,23 @@ TEST_F(WizardScenarioMustUninstall, UninstallInAutomaticModeRemovesThePreviousAn
                         "the previous installation and its uninstaller's batch to be gone"));
 }
 
+// The batch is read by the command processor, in the console's code page
+// and with "%" starting a variable: a destination with a letter outside ASCII
+// and a "%" still reaches the installer that the batch starts again.
+TEST_F(WizardScenarioMustUninstall, TheBatchHandsOnADestinationWithPercentAndLettersOutsideAscii) {
+  const std::string folder = install + "\\B\xC3\xBCro 100%";  // UTF-8
+  const int exitCode = scenario.runWithPerson(L"/a /d:\"" + widen(folder) + L"\"", [&](DWORD id) {
+    WizardWalk walk(id);
+    if (HWND page = walk.next()) walk.press(page, IDC_PAGE_GO_ON);
+    walk.watchUntilEnd();
+  });
+  EXPECT_EQ(exitCode, 1);
+  ASSERT_TRUE(batchDone());
+  EXPECT_EQ(readWholeFile(widen(folder + "\\app.txt")), "the application\r\n");
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, keyPath, "DisplayVersion"), "2.0");
+  EXPECT_FALSE(pathExists(previous + "\\app.txt"));
+}
+
 // Started by a person (the greeting comes before the check): the batch
 // removes 1.0 before it starts the installer again, which then finds nothing
 // to remove and greets; its Cancel ends it.
