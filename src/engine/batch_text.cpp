@@ -28,43 +28,50 @@ bool endsWithLineEnd(std::string_view text) { return text.size() >= 2 && text.su
 
 // One SET line per variable, in the order the file lists them.
 struct SetLine {
-  const char* format;
+  const char* name;
   Variable variable;
 };
 const SetLine kSetLines[] = {
-    {"SET Bits=%s\r\n", Variable::Bits},
-    {"SET UninstallDir=%s\r\n", Variable::UninstallDir},
-    {"SET SharedDir=%s\r\n", Variable::SharedDir},
-    {"SET InstallerFilepath=%s\r\n", Variable::InstallerFilepath},
-    {"SET InstallerDir=%s\r\n", Variable::InstallerDir},
-    {"SET InstallerFilename=%s\r\n", Variable::InstallerFilename},
-    {"SET InstallerDrive=%s\r\n", Variable::InstallerDrive},
-    {"SET SystemDir=%s\r\n", Variable::SystemDir},
-    {"SET DeviceDir=%s\r\n", Variable::DeviceDir},
-    {"SET MediaDir=%s\r\n", Variable::MediaDir},
-    {"SET FavoritesDir=%s\r\n", Variable::FavoritesDir},
-    {"SET FavoritesAllDir=%s\r\n", Variable::FavoritesAllDir},
-    {"SET FontDir=%s\r\n", Variable::FontDir},
-    {"SET DesktopDir=%s\r\n", Variable::DesktopDir},
-    {"SET DesktopAllDir=%s\r\n", Variable::DesktopAllDir},
-    {"SET DocumentDir=%s\r\n", Variable::DocumentDir},
-    {"SET DocumentAllDir=%s\r\n", Variable::DocumentAllDir},
-    {"SET ProductName=%s\r\n", Variable::ProductName},
-    {"SET ProgramsDir=%s\r\n", Variable::ProgramsDir},
-    {"SET StartMenuDir=%s\r\n", Variable::StartMenuDir},
-    {"SET StartMenuAllDir=%s\r\n", Variable::StartMenuAllDir},
-    {"SET SMProgramsDir=%s\r\n", Variable::SMProgramsDir},
-    {"SET SMProgramsAllDir=%s\r\n", Variable::SMProgramsAllDir},
-    {"SET StartupDir=%s\r\n", Variable::StartupDir},
-    {"SET StartupAllDir=%s\r\n", Variable::StartupAllDir},
-    {"SET BootDrive=%s\r\n", Variable::BootDrive},
-    {"SET CommonDir=%s\r\n", Variable::CommonDir},
-    {"SET Inetpub=%s\r\n", Variable::Inetpub},
-    {"SET AppDataDir=%s\r\n", Variable::AppDataDir},
-    {"SET AppDataAllDir=%s\r\n", Variable::AppDataAllDir},
-    {"SET Version=%s\r\n", Variable::Version},
-    {"SET OldVersion=%s\r\n", Variable::OldVersion},
+    {"Bits", Variable::Bits},
+    {"UninstallDir", Variable::UninstallDir},
+    {"SharedDir", Variable::SharedDir},
+    {"InstallerFilepath", Variable::InstallerFilepath},
+    {"InstallerDir", Variable::InstallerDir},
+    {"InstallerFilename", Variable::InstallerFilename},
+    {"InstallerDrive", Variable::InstallerDrive},
+    {"SystemDir", Variable::SystemDir},
+    {"DeviceDir", Variable::DeviceDir},
+    {"MediaDir", Variable::MediaDir},
+    {"FavoritesDir", Variable::FavoritesDir},
+    {"FavoritesAllDir", Variable::FavoritesAllDir},
+    {"FontDir", Variable::FontDir},
+    {"DesktopDir", Variable::DesktopDir},
+    {"DesktopAllDir", Variable::DesktopAllDir},
+    {"DocumentDir", Variable::DocumentDir},
+    {"DocumentAllDir", Variable::DocumentAllDir},
+    {"ProductName", Variable::ProductName},
+    {"ProgramsDir", Variable::ProgramsDir},
+    {"StartMenuDir", Variable::StartMenuDir},
+    {"StartMenuAllDir", Variable::StartMenuAllDir},
+    {"SMProgramsDir", Variable::SMProgramsDir},
+    {"SMProgramsAllDir", Variable::SMProgramsAllDir},
+    {"StartupDir", Variable::StartupDir},
+    {"StartupAllDir", Variable::StartupAllDir},
+    {"BootDrive", Variable::BootDrive},
+    {"CommonDir", Variable::CommonDir},
+    {"Inetpub", Variable::Inetpub},
+    {"AppDataDir", Variable::AppDataDir},
+    {"AppDataAllDir", Variable::AppDataAllDir},
+    {"Version", Variable::Version},
+    {"OldVersion", Variable::OldVersion},
 };
+
+// "SET "Name=value"": inside the quotes "&", "|", "<", ">" and "^" are
+// plain characters, and each "%" doubled is read back as one, so the
+// variable gets exactly the value, without the quotes.
+String setLine(const char* name, std::string_view value) {
+  return format("SET \"%s=%s\"\r\n", name, replaceAll(value, "%", "%%").c_str());
+}
 
 }  // namespace
 
@@ -97,16 +104,16 @@ String batchFileText(std::string_view folder, FunctionRef<String(Variable)> valu
   String out = "@echo off\r\n";
   if (!folder.empty()) {
     const String folderText(folder);
-    out += format("SET InstallDir=%s\r\n", folderText.c_str());
+    out += setLine("InstallDir", folderText);
     // The drive as letter and colon; nothing for a folder without one.
-    out += format("SET InstallDrive=%s\r\n", driveWithColon(folderText).c_str());
+    out += setLine("InstallDrive", driveWithColon(folderText));
   }
   for (const SetLine& line : kSetLines) {
     String setting = value(line.variable);
     // The variable gives the installer's drive as a bare letter; the batch
     // gets it with its colon, like the other drives.
     if (line.variable == Variable::InstallerDrive && !setting.empty()) setting += ':';
-    out += format(line.format, setting.c_str());
+    out += setLine(line.name, setting);
   }
   String body(text);
   normaliseLineEnds(body);

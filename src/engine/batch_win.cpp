@@ -62,6 +62,29 @@ void reportBatchError(InstallState& state, const char* fmt, const String& path, 
   messageBox(state, format(fmt, path.c_str(), reason.c_str()), &caption, MB_OK | MB_ICONERROR);
 }
 
+// The command processor reads the batch in the console's code page. A text
+// whose characters all have a place there is given in it, any other as it
+// stands; a path may fall back to its short form instead.
+String consoleText(const String& text) {
+  String converted;
+  return toConsoleText(toWidePath(text), converted) ? converted : text;
+}
+
+String consoleValue(Variable variable, const String& value) {
+  switch (variable) {
+    case Variable::Bits:
+    case Variable::InstallerFilename:
+    case Variable::InstallerDrive:
+    case Variable::BootDrive:
+    case Variable::ProductName:
+    case Variable::Version:
+    case Variable::OldVersion:
+      return consoleText(value);
+    default:
+      return consolePathText(value);
+  }
+}
+
 }  // namespace
 
 bool writeBytes(const String& path, const String& bytes, String& reason) {
@@ -85,8 +108,10 @@ bool runBatchText(InstallState& state, const String& folder, bool hidden, const 
                   const String& fileFolder) {
   if (isBlankText(text)) return true;
   const String body = state.automaticMode || hidden ? withoutPauseLines(text) : text;
-  const String fileText =
-      batchFileText(folder, [&state](Variable variable) { return variableValue(state, variable); }, body);
+  const String fileText = batchFileText(
+      consolePathText(folder),
+      [&state](Variable variable) { return consoleValue(variable, variableValue(state, variable)); },
+      consoleText(body));
 
   const String& files = fileFolder.empty() ? folder : fileFolder;
   const String batchPath = joinPath(files, "SETUPBAT.BAT");

@@ -29,40 +29,40 @@ TEST(BatchText, WholeFileInOrder) {
   const String text = batchFileText("C:\\Apps\\Tool", s.source(), "echo one\r\necho two");
   const String expected =
       "@echo off\r\n"
-      "SET InstallDir=C:\\Apps\\Tool\r\n"
-      "SET InstallDrive=C:\r\n"
-      "SET Bits=[Bits]\r\n"
-      "SET UninstallDir=[UninstallDir]\r\n"
-      "SET SharedDir=[SharedDir]\r\n"
-      "SET InstallerFilepath=[InstallerFilepath]\r\n"
-      "SET InstallerDir=[InstallerDir]\r\n"
-      "SET InstallerFilename=[InstallerFilename]\r\n"
-      "SET InstallerDrive=D:\r\n"
-      "SET SystemDir=[SystemDir]\r\n"
-      "SET DeviceDir=[DeviceDir]\r\n"
-      "SET MediaDir=[MediaDir]\r\n"
-      "SET FavoritesDir=[FavoritesDir]\r\n"
-      "SET FavoritesAllDir=[FavoritesAllDir]\r\n"
-      "SET FontDir=[FontDir]\r\n"
-      "SET DesktopDir=[DesktopDir]\r\n"
-      "SET DesktopAllDir=[DesktopAllDir]\r\n"
-      "SET DocumentDir=[DocumentDir]\r\n"
-      "SET DocumentAllDir=[DocumentAllDir]\r\n"
-      "SET ProductName=[ProductName]\r\n"
-      "SET ProgramsDir=[ProgramsDir]\r\n"
-      "SET StartMenuDir=[StartMenuDir]\r\n"
-      "SET StartMenuAllDir=[StartMenuAllDir]\r\n"
-      "SET SMProgramsDir=[SMProgramsDir]\r\n"
-      "SET SMProgramsAllDir=[SMProgramsAllDir]\r\n"
-      "SET StartupDir=[StartupDir]\r\n"
-      "SET StartupAllDir=[StartupAllDir]\r\n"
-      "SET BootDrive=[BootDrive]\r\n"
-      "SET CommonDir=[CommonDir]\r\n"
-      "SET Inetpub=[Inetpub]\r\n"
-      "SET AppDataDir=[AppDataDir]\r\n"
-      "SET AppDataAllDir=[AppDataAllDir]\r\n"
-      "SET Version=[Version]\r\n"
-      "SET OldVersion=[OldVersion]\r\n"
+      "SET \"InstallDir=C:\\Apps\\Tool\"\r\n"
+      "SET \"InstallDrive=C:\"\r\n"
+      "SET \"Bits=[Bits]\"\r\n"
+      "SET \"UninstallDir=[UninstallDir]\"\r\n"
+      "SET \"SharedDir=[SharedDir]\"\r\n"
+      "SET \"InstallerFilepath=[InstallerFilepath]\"\r\n"
+      "SET \"InstallerDir=[InstallerDir]\"\r\n"
+      "SET \"InstallerFilename=[InstallerFilename]\"\r\n"
+      "SET \"InstallerDrive=D:\"\r\n"
+      "SET \"SystemDir=[SystemDir]\"\r\n"
+      "SET \"DeviceDir=[DeviceDir]\"\r\n"
+      "SET \"MediaDir=[MediaDir]\"\r\n"
+      "SET \"FavoritesDir=[FavoritesDir]\"\r\n"
+      "SET \"FavoritesAllDir=[FavoritesAllDir]\"\r\n"
+      "SET \"FontDir=[FontDir]\"\r\n"
+      "SET \"DesktopDir=[DesktopDir]\"\r\n"
+      "SET \"DesktopAllDir=[DesktopAllDir]\"\r\n"
+      "SET \"DocumentDir=[DocumentDir]\"\r\n"
+      "SET \"DocumentAllDir=[DocumentAllDir]\"\r\n"
+      "SET \"ProductName=[ProductName]\"\r\n"
+      "SET \"ProgramsDir=[ProgramsDir]\"\r\n"
+      "SET \"StartMenuDir=[StartMenuDir]\"\r\n"
+      "SET \"StartMenuAllDir=[StartMenuAllDir]\"\r\n"
+      "SET \"SMProgramsDir=[SMProgramsDir]\"\r\n"
+      "SET \"SMProgramsAllDir=[SMProgramsAllDir]\"\r\n"
+      "SET \"StartupDir=[StartupDir]\"\r\n"
+      "SET \"StartupAllDir=[StartupAllDir]\"\r\n"
+      "SET \"BootDrive=[BootDrive]\"\r\n"
+      "SET \"CommonDir=[CommonDir]\"\r\n"
+      "SET \"Inetpub=[Inetpub]\"\r\n"
+      "SET \"AppDataDir=[AppDataDir]\"\r\n"
+      "SET \"AppDataAllDir=[AppDataAllDir]\"\r\n"
+      "SET \"Version=[Version]\"\r\n"
+      "SET \"OldVersion=[OldVersion]\"\r\n"
       "echo one\r\n"
       "echo two\r\n";
   EXPECT_EQ(text, expected);
@@ -81,10 +81,10 @@ TEST(BatchText, FolderLinesAndDrives) {
     const char* expectedInstallerLine;
   };
   const Case cases[] = {
-      {"", "C", "", "SET InstallerDrive=C:\r\n"},
-      {"\\\\server\\share\\App", "", "SET InstallDir=\\\\server\\share\\App\r\nSET InstallDrive=\r\n",
-       "SET InstallerDrive=\r\n"},
-      {"e:\\x", "E", "SET InstallDir=e:\\x\r\nSET InstallDrive=E:\r\n", "SET InstallerDrive=E:\r\n"},
+      {"", "C", "", "SET \"InstallerDrive=C:\"\r\n"},
+      {"\\\\server\\share\\App", "", "SET \"InstallDir=\\\\server\\share\\App\"\r\nSET \"InstallDrive=\"\r\n",
+       "SET \"InstallerDrive=\"\r\n"},
+      {"e:\\x", "E", "SET \"InstallDir=e:\\x\"\r\nSET \"InstallDrive=E:\"\r\n", "SET \"InstallerDrive=E:\"\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -92,13 +92,44 @@ TEST(BatchText, FolderLinesAndDrives) {
     s.overrides[Variable::InstallerDrive] = c.installerDrive;
     const String text = batchFileText(c.folder, s.source(), "");
     EXPECT_EQ(text.substr(0, 11), "@echo off\r\n");
-    const size_t bits = text.find("SET Bits=");
+    const size_t bits = text.find("SET \"Bits=");
     ASSERT_NE(bits, String::npos);
     EXPECT_EQ(text.substr(11, bits - 11), c.expectedFolderLines);
     EXPECT_NE(text.find(c.expectedInstallerLine), String::npos);
     // An empty batch text adds nothing after the last SET line.
-    EXPECT_TRUE(text.ends_with("SET OldVersion=[OldVersion]\r\n"));
+    EXPECT_TRUE(text.ends_with("SET \"OldVersion=[OldVersion]\"\r\n"));
   }
+}
+
+// Inside "SET "Name=value"" the command processor takes "&", "|", "<", ">"
+// and "^" as they are, and "%%" as one "%": each value comes out as one
+// line that sets exactly that value.
+TEST(BatchText, ValuesAreQuotedAndTheirPercentsDoubled) {
+  struct Case {
+    const char* value;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"Ben & Jerry", "SET \"ProductName=Ben & Jerry\"\r\n"},
+      {"100%", "SET \"ProductName=100%%\"\r\n"},
+      {"%Temp%%", "SET \"ProductName=%%Temp%%%%\"\r\n"},
+      {"a|b<c>d^e", "SET \"ProductName=a|b<c>d^e\"\r\n"},
+      {"", "SET \"ProductName=\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    NamedSource s;
+    s.overrides[Variable::ProductName] = c.value;
+    const String text = batchFileText("", s.source(), "");
+    EXPECT_NE(text.find(String("\r\n") + c.line), String::npos) << text;
+  }
+  // The folder's own lines go the same way.
+  NamedSource s;
+  const String text = batchFileText("D:\\B\xFCro 100% & Co", s.source(), "echo %InstallDir%");
+  EXPECT_EQ(text.substr(0, text.find("SET \"Bits=")),
+            "@echo off\r\nSET \"InstallDir=D:\\B\xFCro 100%% & Co\"\r\nSET \"InstallDrive=D:\"\r\n");
+  // The batch's own text is the publisher's: its "%" stay single.
+  EXPECT_TRUE(text.ends_with("\r\necho %InstallDir%\r\n"));
 }
 
 TEST(BatchText, LineEndsOfTheBatchText) {

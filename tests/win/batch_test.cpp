@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "engine/batch.h"
 #include "engine/process_launcher.h"
 #include "engine/stages.h"
 #include "lib/os_version.h"
+#include "lib/path.h"
 #include "state/install_state.h"
 #include "win/scratch_folder.h"
 #include "win/support/process.h"
@@ -94,6 +96,44 @@ TEST(BatchOnWine, PreInstallationBatchRunsWithVariablesAndAdditions) {
   // The batch and its log exist only while the batch runs.
   EXPECT_FALSE(exists(folder.path("SETUPBAT.BAT")));
   EXPECT_FALSE(exists(folder.path("hx_batch.log")));
+}
+
+// The command processor reads "%" and "&" as syntax and the file in the
+// console's code page: a folder and a product name holding them still reach
+// the batch exactly, and a path the batch builds from them names the folder.
+TEST(BatchOnWine, ValuesTheCommandProcessorReadsAsSyntaxArriveExactly) {
+  ScratchFolder scratch;
+  const String install = scratch.path() + "\\B\xFCro 100% & Co";  // Windows-1252
+  const std::u16string wideInstall = toWidePath(install);
+  ASSERT_TRUE(CreateDirectoryW(wideChars(wideInstall), nullptr));
+  InstallState state = batchState(install);
+  state.productName = "Ben & J\xFCrgen's 100% Tools";
+  // The batch compares each variable with the text it must hold and leaves a
+  // file in the folder it names when they match. It reads them through
+  // delayed expansion: Wine's command processor expands a "%" inside an
+  // expanded value once more, which a real one does not. The texts in the
+  // body are the publisher's: their "%" doubled, the paths quoted.
+  const auto same = [](const char* name, const String& expected) {
+    return "if \"!" + String(name) + "!\"==\"" + replaceAll(expected, "%", "%%") + "\" echo same>\"!InstallDir!\\" +
+           name + ".txt\"\r\n";
+  };
+  state.setup.postInstallationBatch = "setlocal EnableDelayedExpansion\r\n" + same("InstallDir", install) +
+                                      same("ProductName", state.productName) + same("InstallDrive", install.substr(0, 2));
+  runBatch(state, BatchKind::PostInstallation);
+
+  const std::wstring wideFolder(wideInstall.begin(), wideInstall.end());
+  for (const wchar_t* name : {L"InstallDir", L"ProductName", L"InstallDrive"})
+    EXPECT_EQ(readWholeFile(wideFolder + L"\\" + name + L".txt"), "same\r\n") << name;
+  // Nothing the values held ran as a command, and nothing landed beside the
+  // folder under a name cut short.
+  WIN32_FIND_DATAW data;
+  OwnedFind search(FindFirstFileW((scratch.wide() + L"\\*").c_str(), &data));
+  ASSERT_TRUE(search);
+  std::vector<std::wstring> names;
+  do {
+    if (std::wstring(data.cFileName) != L"." && std::wstring(data.cFileName) != L"..") names.push_back(data.cFileName);
+  } while (FindNextFileW(search.get(), &data));
+  EXPECT_EQ(names, std::vector<std::wstring>{std::wstring(wideFolder.substr(scratch.wide().size() + 1))});
 }
 
 TEST(BatchOnWine, EachKindItsTextHideBitAndCapture) {
