@@ -26,7 +26,9 @@ String withoutPauseLines(std::string_view text);
 // InstallDir and InstallDrive lines when the folder is not empty, a SET line
 // for each further variable (values from `value`, asked at this moment;
 // %WinDir% and %Temp% get none), then the batch's text with CR LF line ends
-// and a final CR LF.
+// and a final CR LF. Each line is `SET "Name=value"` with every "%" of the
+// value doubled, so the variable holds the value exactly. The texts are
+// taken as given: the caller hands them over in the console's code page.
 String batchFileText(std::string_view folder, FunctionRef<String(Variable)> value, std::string_view text);
 
 // The command interpreter's command line that runs `command` (the batch's
