@@ -62,14 +62,8 @@ void reportBatchError(InstallState& state, const char* fmt, const String& path, 
   messageBox(state, format(fmt, path.c_str(), reason.c_str()), &caption, MB_OK | MB_ICONERROR);
 }
 
-// The command processor reads the batch in the console's code page. A text
-// whose characters all have a place there is given in it, any other as it
-// stands; a path may fall back to its short form instead.
-String consoleText(const String& text) {
-  String converted;
-  return toConsoleText(toWidePath(text), converted) ? converted : text;
-}
-
+// The command processor reads the batch in the console's code page; a path
+// may fall back to its short form there.
 String consoleValue(Variable variable, const String& value) {
   switch (variable) {
     case Variable::Bits:

@@ -67,6 +67,9 @@ String wideToAnsi(std::u16string_view text);
 // form when a character has no place and the file system keeps one.
 bool toConsoleText(std::u16string_view text, String& out);
 String consolePathText(const String& path);
+// A text of the program's (Windows-1252 or "|" + UTF-8) in the console's code
+// page, or as it stands when a character has no place there.
+String consoleText(const String& text);
 
 // A UTF-16 string as the wchar_t pointer that the wide functions take.
 inline const wchar_t* wideChars(const std::u16string& text) {

@@ -47,6 +47,11 @@ bool toConsoleText(std::u16string_view text, String& out) {
   return !lost;
 }
 
+String consoleText(const String& text) {
+  String converted;
+  return toConsoleText(toWidePath(text), converted) ? converted : text;
+}
+
 String consolePathText(const String& path) {
   const std::u16string wide = toWidePath(path);
   String text;

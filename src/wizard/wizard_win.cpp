@@ -92,13 +92,9 @@ void checkSystem(InstallState& state) {
     stop(state, languageString(state, TextCode::AnotherInstallationRunning));
 }
 
-// The batch is read in the console's code page: a text whose characters
-// all have a place there is given in it, any other as it stands.
-String consoleText(const String& text) {
-  String converted;
-  return toConsoleText(toWidePath(text), converted) ? converted : text;
-}
-
+// The own command line for a batch, which the command processor reads in the
+// console's code page; as the system gives it in the program's code page when
+// a character has no place there.
 String consoleCommandLine() {
   const wchar_t* line = GetCommandLineW();
   const std::u16string_view wide(reinterpret_cast<const char16_t*>(line), static_cast<size_t>(lstrlenW(line)));
