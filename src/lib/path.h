@@ -64,7 +64,8 @@ String wideToAnsi(std::u16string_view text);
 // page, not in the one the program's paths use. `toConsoleText` gives `text`
 // in that code page; false when a character has no place in it (`out` then
 // holds the closest text). `consolePathText` gives a path so, or its short
-// form when a character has no place and the file system keeps one.
+// form when a character has no place and the file system keeps one (the
+// path must exist for that).
 bool toConsoleText(std::u16string_view text, String& out);
 String consolePathText(const String& path);
 // A text of the program's (Windows-1252 or "|" + UTF-8) in the console's code

@@ -227,10 +227,13 @@ bool uninstallProduct(InstallState& state, const String& keyName) {
 }
 
 bool startSelfDeletion(const InstallState& state, const String& uninstallerPath) {
-  const String batchPath = joinPath(tempDir(), "delunins.bat");
+  const String folder = tempDir();
+  const String batchPath = joinPath(folder, "delunins.bat");
+  // The batch does not exist yet: only its folder can have a short form. The
+  // uninstall-data subfolder is a name below the installation folder.
   const String text = selfDeletionBatchText(consolePathText(uninstallerPath), consolePathText(state.installationFolder),
-                                            consolePathText(state.setup.uninstallDataSubfolder),
-                                            joinPath(consolePathText(tempDir()), "delunins.bat"));
+                                            consoleText(state.setup.uninstallDataSubfolder),
+                                            joinPath(consolePathText(folder), "delunins.bat"));
   File file;
   if (file.open(batchPath, OpenFlag::CreateOrTruncate, FILE_ATTRIBUTE_NORMAL) != 0 ||
       !file.write(text.data(), static_cast<int64_t>(text.size())))

@@ -118,9 +118,12 @@ String consoleCommandLine() {
   }
   if (command.empty()) stop(state, languageString(state, TextCode::MustUninstallText));
   if (showMustUninstallPage(state) == 1001) {
-    const String batchPath = joinPath(tempFolder(), "utrri.bat");
+    const String folder = tempFolder();
+    const String batchPath = joinPath(folder, "utrri.bat");
     String reason;
-    const String text = reinstallBatchText(consoleText(command), consoleCommandLine(), consolePathText(batchPath));
+    // The batch does not exist yet: only its folder can have a short form.
+    const String text = reinstallBatchText(consoleText(command), consoleCommandLine(),
+                                           joinPath(consolePathText(folder), "utrri.bat"));
     if (writeBytes(batchPath, text, reason)) {
       const uint32_t started =
           launchProcess(batchCommandLine(commandInterpreter(), shortPathName(batchPath)),
