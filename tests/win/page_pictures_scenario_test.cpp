@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "lib/handle.h"
@@ -40,7 +41,12 @@ TEST_F(PagePictures, TheFirstPageShowsItsPictureOverItsControl) {
     const char* style;
     int control, number;
   };
+  const std::string no32Bit = whyNo32BitPrograms();
   for (const std::string tree : {"win64", "win32"}) {
+    if (tree == "win32" && !no32Bit.empty()) {
+      std::printf("note: the i686 runtime's pages are not opened: %s\n", no32Bit.c_str());
+      continue;
+    }
     const std::wstring runtime = runtimeOfTree(tree);
     const palisade::OwnedModule resources(
         LoadLibraryExW(runtime.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));

@@ -1,6 +1,7 @@
 #include "win/support/process.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace testsupport {
 
@@ -154,5 +155,10 @@ std::wstring buildFolder() {
 }
 
 std::wstring runtimePath() { return buildFolder() + L"\\palisade-setup.exe"; }
+
+std::string whyNo32BitPrograms() {
+  const char* reason = std::getenv("PALISADE_NO_32BIT");
+  return reason != nullptr ? reason : "";
+}
 
 }  // namespace testsupport

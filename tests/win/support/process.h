@@ -64,6 +64,11 @@ bool pressButton(HWND dialog, int id);
 std::wstring buildFolder();
 std::wstring runtimePath();
 
+// Why this machine cannot run 32-bit programs under Wine, as the test run
+// found out before the suites started (PALISADE_NO_32BIT); empty when it can.
+// A test that also starts the 32-bit runtime skips that half with this reason.
+std::string whyNo32BitPrograms();
+
 std::wstring widen(const std::string& utf8);
 std::string narrow1252(const std::wstring& text);
 
