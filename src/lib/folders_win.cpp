@@ -36,11 +36,15 @@ bool createFolder(const String& requested) {
   String path = requested;
   while (lengthWithoutMarker(path) > kRootLength && path.back() == '\\') path.pop_back();
   String parent = folderOf(path);
-  if (lengthWithoutMarker(parent) > kRootLength && !folderExists(parent)) createFolder(parent);
+  DWORD parentError = ERROR_SUCCESS;
+  if (lengthWithoutMarker(parent) > kRootLength && !folderExists(parent) && !createFolder(parent))
+    parentError = GetLastError();
   BOOL made = withPath(
       path, [](const char* p) { return CreateDirectoryA(p, nullptr); },
       [](const wchar_t* p) { return CreateDirectoryW(p, nullptr); });
-  DWORD error = made ? ERROR_SUCCESS : GetLastError();
+  // A parent that could not be made is the reason this folder could not be:
+  // its error is the one to tell, not the "path not found" that follows it.
+  DWORD error = made ? ERROR_SUCCESS : parentError != ERROR_SUCCESS ? parentError : GetLastError();
   bool exists = folderExists(path);
   SetLastError(error);
   return exists;

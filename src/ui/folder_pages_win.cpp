@@ -273,8 +273,12 @@ bool createFolderBeforeInstalling(InstallState& state, const String& folder) {
     at = parent;
   }
   const bool made = createFolder(folder);
+  // The page names the creation's own error: asking whether the outermost
+  // folder exists must not replace it.
+  const DWORD error = GetLastError();
   if (!outermost.empty() && folderExists(outermost))
     state.foldersMadeBeforeInstalling.push_back({folder, outermost});
+  SetLastError(error);
   return made;
 }
 

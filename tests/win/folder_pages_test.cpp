@@ -27,6 +27,7 @@
 #include "ui/page_rules.h"
 #include "ui/pages.h"
 #include "lib/folders.h"
+#include "lib/system_error.h"
 #include "win/scratch_folder.h"
 #include "win/support/page_driver.h"
 #include "win/support/page_fixture.h"
@@ -355,6 +356,45 @@ TEST_F(FolderPage, DestinationLoopRefusesEachBadFolderWithItsMessage) {
   EXPECT_EQ(state.installationFolder, accepted);
   EXPECT_EQ(GetFileAttributesA(blocked.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(GetFileAttributesA(accepted.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A folder that cannot be created is refused with the reason of its own
+// creation: the error of the parent that could not be made, not what asking
+// about the folders afterwards left behind.
+TEST_F(FolderPage, DestinationThatCannotBeCreatedNamesTheCreationsReason) {
+  testsupport::ScratchFolder scratch;
+  ASSERT_TRUE(testsupport::writeWholeFile(scratch.wide() + L"\\in the way", "a file"));
+  struct Case {
+    String folder;
+    DWORD error;
+  };
+  std::vector<Case> cases = {{scratch.path("in the way") + "\\App", ERROR_ALREADY_EXISTS}};
+  const String denied = testsupport::folderThatRefusesNewFolders();
+  if (!denied.empty()) {
+    cases.push_back({denied + "\\Palisade Denied", ERROR_ACCESS_DENIED});
+    cases.push_back({denied + "\\Palisade Denied\\App", ERROR_ACCESS_DENIED});
+  }
+  const String accepted = scratch.path("Accepted");
+  InstallState state = folderPageState(0);
+  state.installationFolder = accepted;
+  std::vector<std::string> seen;
+  Person person([&] {
+    HWND page = waitForPage(IDC_PAGE_FOLDER);
+    for (const Case& c : cases) seen.push_back(submit(page, c.folder));
+    if (!page) return;
+    typeInto(page, IDC_PAGE_FOLDER, accepted);
+    pressButton(page, IDC_PAGE_GO_ON);
+    waitUntilGone(page);
+  });
+  EXPECT_TRUE(palisade::runDestinationPage(state));
+  person.finish();
+  std::vector<std::string> expected;
+  for (const Case& c : cases)
+    expected.push_back("[T21 error]: [T25 not created:]\r\n" + c.folder + "\r\n\r\n" +
+                       palisade::systemErrorText(c.error) + " | again with: " + c.folder);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(state.installationFolder, accepted);
+  if (denied.empty()) GTEST_SKIP() << "checked only a file in the way: no folder here refuses new folders";
 }
 
 TEST_F(FolderPage, DestinationConfirmationTellsWhetherTheFolderExists) {

@@ -70,7 +70,17 @@ TEST(Folders, CreateFolderFailures) {
   ASSERT_TRUE(writeWholeFile(scratch.wide() + L"\\taken", "a file, not a folder"));
   EXPECT_FALSE(createFolder(scratch.path("taken")));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  // The parent's error is the reason, not the "path not found" of the
+  // folder below it.
   EXPECT_FALSE(createFolder(scratch.path("taken\\below")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  const String denied = testsupport::folderThatRefusesNewFolders();
+  if (denied.empty()) GTEST_SKIP() << "no folder here refuses new folders (Wine's Z: drive with Linux's /sys)";
+  for (const String& folder : {denied + "\\Palisade Made", denied + "\\Palisade Made\\below\\deepest"}) {
+    SetLastError(0);
+    EXPECT_FALSE(createFolder(folder)) << folder;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << folder;
+  }
 }
 
 TEST(Folders, RemoveFolder) {

@@ -53,6 +53,15 @@ class ScratchFolder {
   std::wstring path_;
 };
 
+// A folder in which this process may not make folders: Wine's Z: drive is
+// the Unix root, and even root may not make a folder in Linux's /sys (Wine
+// says "Access is denied." for it). Empty when there is none here.
+inline palisade::String folderThatRefusesNewFolders() {
+  const DWORD attributes = GetFileAttributesA("Z:\\sys\\kernel");
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "";
+  return "Z:\\sys\\kernel";
+}
+
 // Writes `bytes` to a new file through the system, outside the layer.
 inline bool writeWholeFile(const std::wstring& path, const std::string& bytes) {
   palisade::OwnedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
