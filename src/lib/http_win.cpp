@@ -16,6 +16,7 @@
 #include "lib/monotonic_clock.h"
 #include "lib/run_once_win.h"
 #include "lib/thread_slot_win.h"
+#include "lib/worker_threads.h"
 
 namespace palisade {
 
@@ -249,6 +250,9 @@ struct InternetJob {
 };
 
 DWORD WINAPI runInternetJob(void* parameter) {
+  // A fault inside WinINet here ends the process without a crash report, as
+  // on every other worker of the library.
+  const WorkerThreadScope worker(GetCurrentThreadId());
   const std::unique_ptr<std::shared_ptr<InternetJob>> own(static_cast<std::shared_ptr<InternetJob>*>(parameter));
   InternetJob& job = **own;
   job.result = internetRequest(job.address, job.flags, job.extraHeaders, job.body, job.response, job.limits);

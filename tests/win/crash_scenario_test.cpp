@@ -205,6 +205,30 @@ TEST(CrashScenario, AnAllocationNothingCanSatisfyEndsInTheOutOfMemoryStop) {
   EXPECT_EQ(stack.size(), 80u * 9) << text;
 }
 
+// The notification at the end of the installation goes to an "https:"
+// address (where nothing listens, so WinINet's own attempt fails and the
+// client's https request follows on its own thread), and WinINet faults when
+// that request is sent. A fault on a worker thread ends the process without
+// a report: no dialog, nothing in Install.LOG, the exception's code as the
+// exit code.
+TEST(CrashScenario, AFaultInsideWinInetOnTheHttpsRequestThreadEndsTheProcessQuietly) {
+  Scenario scenario;
+  scenario.runtimeFile = faultingRuntime();
+  std::string error;
+  const std::string manifest =
+      manifestFor("w", "", "") + "\n[texts]\nurl-after-install = \"https://127.0.0.1:9/installed\"\n";
+  ASSERT_TRUE(scenario.build(manifest, {{"readme.txt", "read me"}}, error)) << error;
+  const std::string folder = narrow1252(scenario.folder.wide()) + "\\Product";
+  FaultSwitch fault(L"internet");
+  const int exitCode = scenario.run(L"/a /d:\"" + widen(folder) + L"\"");
+  EXPECT_EQ(static_cast<DWORD>(exitCode), static_cast<DWORD>(EXCEPTION_ILLEGAL_INSTRUCTION))
+      << "exit code " << exitCode;
+  EXPECT_TRUE(scenario.dialogs.empty()) << scenario.dialogs.front();
+  const std::string log = readWholeFile(widen(folder + "\\Uninstall\\Install.LOG"));
+  EXPECT_NE(log, "<unreadable>") << "the installation did not get as far as its log";
+  EXPECT_EQ(log.find("INSTALLER CRASHED!"), std::string::npos) << log;
+}
+
 // A failure of the C++ library (here a position past the end of a string)
 // stops the runtime where it happens, with the internal fatal stop naming the
 // library's own text, instead of a silent end.

@@ -5,7 +5,9 @@
 // recursion), "memory" (an allocation no system can satisfy) or "library" (a
 // failure the C++ library reports), the run
 // faults at the start of its orderly exit, when the installation has written
-// its log and the windows are still open.
+// its log and the windows are still open. With "internet" WinINet itself
+// faults when it is asked to send a request (its HttpSendRequestA begins
+// with an invalid instruction), wherever the run first asks it to.
 #include <windows.h>
 
 #include <cstdint>
@@ -54,13 +56,29 @@ void fault(const char* kind) {
   }
 }
 
+// Makes WinINet's HttpSendRequestA fault at its first instruction (ud2), so
+// that whatever thread sends a request through it takes a fault inside the
+// system's own code.
+void breakInternetSend() {
+  HMODULE internet = LoadLibraryExA("WinInet.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  void* send = internet ? reinterpret_cast<void*>(GetProcAddress(internet, "HttpSendRequestA")) : nullptr;
+  DWORD previous = 0;
+  if (!send || !VirtualProtect(send, 2, PAGE_EXECUTE_READWRITE, &previous)) ExitProcess(3);
+  const unsigned char invalidInstruction[2] = {0x0F, 0x0B};
+  std::memcpy(send, invalidInstruction, sizeof invalidInstruction);
+  VirtualProtect(send, 2, previous, &previous);
+  FlushInstructionCache(GetCurrentProcess(), send, 2);
+}
+
 char gKind[32];
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   const DWORD length = GetEnvironmentVariableA("PALISADE_TEST_FAULT", gKind, sizeof gKind);
-  if (length > 0 && length < sizeof gKind)
-    palisade::addExitStep(palisade::ExitPhase::Windows, [] { fault(gKind); });
+  if (length > 0 && length < sizeof gKind) {
+    if (std::strcmp(gKind, "internet") == 0) breakInternetSend();
+    else palisade::addExitStep(palisade::ExitPhase::Windows, [] { fault(gKind); });
+  }
   palisade::runProcess(instance, commandLine ? commandLine : "");
 }
