@@ -12,6 +12,7 @@
 #include "engine/shortcut_link.h"
 #include "engine/shortcut_rules.h"
 #include "engine/stages.h"
+#include "engine/uninstall_registration.h"
 #include "engine/variables.h"
 #include "lib/drives.h"
 #include "lib/fault_guard.h"
@@ -280,7 +281,7 @@ void makeRootShortcut(ShortcutRun& run) {
 void createShortcuts(InstallState& state) {
   ShortcutRun run{state, state.setupFlag(SetupFlag::DetailedLog), false, String()};
   const String uninstaller = joinPath(state.uninstallDataFolder, state.setup.uninstallerFileName);
-  const String uninstallArguments = "/u:\"" + state.setup.uninstallKeyName + "\"";
+  const String uninstallArguments = uninstallerArguments(state.setup.uninstallKeyName);
 
   std::vector<Shortcut> entries = stageEntries(state, uninstaller, uninstallArguments);
   entries.insert(entries.end(), state.setup.shortcuts.begin(), state.setup.shortcuts.end());

@@ -73,7 +73,11 @@ String uninstallerPath(const InstallState& state) {
   return joinPath(state.uninstallDataFolder, state.setup.uninstallerFileName);
 }
 
-String uninstallerArguments(std::string_view keyName) { return "/u:\"" + String(keyName) + "\""; }
+String uninstallerArguments(std::string_view keyName) {
+  // The command line reads a doubled quote inside a quoted section as one
+  // quote, so a quote in the name cannot end the argument early.
+  return "/u:\"" + replaceAll(keyName, "\"", "\"\"") + "\"";
+}
 
 bool versionNumbers(std::string_view version, int32_t& major, int32_t& minor) {
   const size_t dot = version.find('.');

@@ -28,7 +28,8 @@ String uninstallKeyName(const InstallState& state);
 String uninstallKeyPath(std::string_view name);
 // The uninstall-data folder joined with the uninstaller's file name.
 String uninstallerPath(const InstallState& state);
-// /u:"name"
+// /u:"name", each double quote of the name doubled (the command line reads
+// "" inside a quoted section as one quote).
 String uninstallerArguments(std::string_view keyName);
 
 // The numbers of a product version that holds a dot: the decimal number at

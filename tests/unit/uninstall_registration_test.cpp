@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/command_line.h"
 #include "common/acme_product.h"
 #include "engine/uninstall_registration.h"
 #include "state/install_state.h"
@@ -47,6 +48,35 @@ TEST(UninstallRegistration, NamesAndPaths) {
   EXPECT_EQ(uninstallKeyPath("Acme Editor"), "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Acme Editor");
   EXPECT_EQ(uninstallerPath(state), "C:\\Program Files\\Acme\\uninstall\\uninst.exe");
   EXPECT_EQ(uninstallerArguments("Acme Editor"), "/u:\"Acme Editor\"");
+}
+
+// The uninstaller reads its arguments back with the installer's own command
+// line rules: every name comes back whole, whatever quotes it holds, and a
+// quote in it never starts a switch of its own.
+TEST(UninstallRegistration, TheUninstallerReadsTheKeyNameBackWhole) {
+  const struct {
+    const char* name;
+    const char* arguments;
+  } cases[] = {
+      {"Acme Editor", "/u:\"Acme Editor\""},
+      {"Say \"hi\"", "/u:\"Say \"\"hi\"\"\""},
+      {"\"Lead", "/u:\"\"\"Lead\""},
+      {"Tail\"", "/u:\"Tail\"\"\""},
+      {"\"", "/u:\"\"\"\""},
+      {"Tool\" /d:\"C:\\Elsewhere", "/u:\"Tool\"\" /d:\"\"C:\\Elsewhere\""},
+      {"Tool\" /a /x", "/u:\"Tool\"\" /a /x\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(uninstallerArguments(c.name), c.arguments) << c.name;
+    for (const String& line : {uninstallerArguments(c.name), "/a " + uninstallerArguments(c.name)}) {
+      CommandLine options;
+      String usage;
+      ASSERT_TRUE(parseCommandLine(line, options, usage)) << line << " -> " << usage;
+      EXPECT_TRUE(options.uninstallMode) << line;
+      EXPECT_EQ(options.uninstallProductName, c.name) << line;
+      EXPECT_TRUE(options.installationFolder.empty()) << line;
+    }
+  }
 }
 
 TEST(UninstallRegistration, EveryValueInOrder) {
