@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "payload/pe_image.h"
+#include "win/host_command.h"
 #include "win/registry_guard.h"
 #include "win/scenario.h"
 #include "win/uninstall_fixture.h"
@@ -57,30 +58,8 @@ class SignedInstallerScenario : public testing::Test {
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, keyPath.c_str());
   }
 
-  // Runs a host (Unix) command line in the scratch folder, with file names
-  // relative to it. Wine starts a Unix program detached, without a process
-  // handle to wait on, so the shell writes the exit status to host.status
-  // last and the test waits for that file.
   static testing::AssertionResult host(const Scenario& scenario, const std::string& command) {
-    const std::wstring status = scenario.folder.wide() + L"\\host.status";
-    DeleteFileW(status.c_str());
-    std::wstring commandLine =
-        L"sh -c \"" + widen(command) + L" >host.log 2>&1; echo $? >host.part && /bin/mv host.part host.status\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        scenario.folder.wide().c_str(), &startup, &process))
-      return testing::AssertionFailure() << "cannot start /bin/sh: error " << GetLastError();
-    if (process.hProcess) CloseHandle(process.hProcess);
-    if (process.hThread) CloseHandle(process.hThread);
-    if (!waitUntil([&] { return GetFileAttributesW(status.c_str()) != INVALID_FILE_ATTRIBUTES; }, command, 60000))
-      return testing::AssertionFailure() << command << " did not end within a minute";
-    const std::string code = readWholeFile(status);
-    if (code == "0\n") return testing::AssertionSuccess();
-    return testing::AssertionFailure() << command << " ended with " << code
-                                       << readWholeFile(scenario.folder.wide() + L"\\host.log")
-                                       << "(./run deps installs osslsigncode and openssl)";
+    return hostCommand(scenario.folder.wide(), command, "(./run deps installs osslsigncode and openssl)");
   }
 
   static MachineSnapshot picture(const Scenario& scenario) {
