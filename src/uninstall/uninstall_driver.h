@@ -15,6 +15,7 @@
 #include "uninstall/uninstall_plan.h"
 
 #ifdef _WIN32
+#include "lib/contained_delete.h"
 #include "lib/registry.h"
 
 namespace palisade {
@@ -73,6 +74,14 @@ void runUndoStep(InstallState& state, UninstallRun& run, UndoStep step);
 // Completion (only with an empty failure summary), the closing of the key
 // and the progress page, the end messages and the restart. True on success.
 bool finishUninstallation(InstallState& state, UninstallRun& run);
+
+// A file or an empty folder of the product, deleted by its path outside the
+// installation folder (`root`, lib/contained_delete.h) and, below it, only
+// where it really lies there: a folder on the way that has become a link is
+// not followed (the deletion fails with kErrorLinkOnTheWay), and
+// a link in a folder's place goes as the link.
+bool deleteProductFile(const ContainmentRoot& root, const String& path);
+bool removeProductFolder(const ContainmentRoot& root, const String& path);
 
 // ---- Undo steps with their own entry, for the tests ----
 void undoFileAssociations(InstallState& state, UninstallRun& run);

@@ -125,7 +125,7 @@ void runUndoStep(InstallState& state, UninstallRun& run, UndoStep step) {
     case UndoStep::InstallLog:
       if (!state.setupFlag(SetupFlag::UninstallerKeepsLog)) {
         const String log = joinPath(state.uninstallDataFolder, "Install.LOG");
-        if (fileAttributes(log) != INVALID_FILE_ATTRIBUTES) deleteFileWithFlags(log, 0);
+        if (fileAttributes(log) != INVALID_FILE_ATTRIBUTES) deleteProductFile(containmentRoot(state.installationFolder), log);
       }
       break;
     case UndoStep::SharedFiles: releaseSharedFiles(state, run); break;

@@ -61,12 +61,32 @@ class SharedCount {
   std::u16string wideName_;
 };
 
-void deleteThumbnailCache(const String& folder) {
+void deleteThumbnailCache(const ContainmentRoot& root, const String& folder) {
   const String path = joinPath(folder, "thumbs.db");
-  if (exists(path)) deleteFileWithFlags(path, 0);
+  if (exists(path)) deleteProductFile(root, path);
 }
 
 }  // namespace
+
+bool deleteProductFile(const ContainmentRoot& root, const String& path) {
+  switch (deleteFileInside(root, path)) {
+    case Deletion::Outside: return deleteFileWithFlags(path, 0);
+    case Deletion::Deleted: return true;
+    case Deletion::Failed:
+    case Deletion::Elsewhere: break;
+  }
+  return false;
+}
+
+bool removeProductFolder(const ContainmentRoot& root, const String& path) {
+  switch (removeFolderInside(root, path)) {
+    case Deletion::Outside: return removeFolder(path);
+    case Deletion::Deleted: return true;
+    case Deletion::Failed:
+    case Deletion::Elsewhere: break;
+  }
+  return false;
+}
 
 void releaseSharedFiles(InstallState& state, UninstallRun& run) {
   run.sharedFiles = run.key.readText("SharedFiles");
@@ -103,6 +123,7 @@ void releaseSharedFiles(InstallState& state, UninstallRun& run) {
 
 void removeInstalledFiles(InstallState& state, UninstallRun& run) {
   state.uninstall.removalList.clear();
+  const ContainmentRoot root = containmentRoot(state.installationFolder);
   const std::vector<String>& lines = run.lists.removalLines;
   for (size_t i = 0; i < lines.size(); ++i) {
     const String& line = lines[i];
@@ -114,7 +135,9 @@ void removeInstalledFiles(InstallState& state, UninstallRun& run) {
     showStatus(state, line);
     setProgress(state, fileProgress(i, lines.size()));
     if (!exists(line)) continue;
-    if (deleteFileWithFlags(line, 0)) {
+    // A file whose folder has become a link stays where the link leads; it
+    // is reported and kept like a file that could not be deleted.
+    if (deleteProductFile(root, line)) {
       run.deletedFiles.insert(lowerAsciiPath(line));
       continue;
     }
@@ -141,11 +164,12 @@ std::vector<String> systemFolders() {
 void removeInstalledFolders(InstallState& state, UninstallRun& run) {
   sortFoldersLongestFirst(run.folders);
   const std::vector<String> kept = systemFolders();
+  const ContainmentRoot root = containmentRoot(state.installationFolder);
   for (const String& folder : run.folders) {
     showStatus(state, folder);
     for (const String& step : folderRemovalChain(folder, state.installationFolder, kept)) {
-      deleteThumbnailCache(step);
-      if (!removeFolder(step)) break;
+      deleteThumbnailCache(root, step);
+      if (!removeProductFolder(root, step)) break;
     }
   }
   // What could not go (a user's file still in it) is tried again by a later run.
@@ -161,8 +185,9 @@ void removeStartMenuFolder(InstallState& state, UninstallRun& run) {
 }
 
 void deleteInstallationThumbnailCaches(InstallState& state) {
-  deleteThumbnailCache(state.installationFolder);
-  deleteThumbnailCache(state.uninstallDataFolder);
+  const ContainmentRoot root = containmentRoot(state.installationFolder);
+  deleteThumbnailCache(root, state.installationFolder);
+  deleteThumbnailCache(root, state.uninstallDataFolder);
 }
 
 }  // namespace palisade
