@@ -24,7 +24,7 @@ std::string ManifestError::text() const {
 namespace {
 
 void readProduct(TableReader& table, SetupData& setup) {
-  table.text("name", setup.productName, /*required=*/true);
+  table.text("name", setup.productName);
   table.text("description", setup.productDescription);
   table.text("version", setup.productVersion);
   table.text("publisher", setup.publisher);
@@ -37,14 +37,14 @@ void readProduct(TableReader& table, SetupData& setup) {
 }
 
 void readSetup(TableReader& table, SetupData& setup) {
-  table.bits("flags", kSetupFlagNames, 64, setup.setupFlags);
+  table.bits("flags", setup.setupFlags);
   uint64_t options = 0;
-  if (table.bits("options", kSetupOptionNames, 32, options)) setup.setupOptions = static_cast<uint32_t>(options);
-  table.namedAs("automatic-mode", kAutomaticModeNames, 0, 255, setup.automaticModeChoice);
-  table.integerAs("status-pause", 0, kMaxStatusPause, setup.statusPause);
-  table.namedAs("shortcut-mode", kShortcutModeNames, 0, 255, setup.shortcutMode);
+  if (table.bits("options", options)) setup.setupOptions = static_cast<uint32_t>(options);
+  table.namedAs("automatic-mode", setup.automaticModeChoice);
+  table.integerAs("status-pause", setup.statusPause);
+  table.namedAs("shortcut-mode", setup.shortcutMode);
   table.dateTime("uninstaller-time", setup.uninstallerTime);
-  table.namedAs("shared-folder-base", kSharedFolderBaseNames, 0, 255, setup.sharedFolderBase);
+  table.namedAs("shared-folder-base", setup.sharedFolderBase);
   table.text("shared-folder", setup.sharedFolder);
   table.text("start-menu-folder", setup.startMenuFolder);
   table.text("install-folder", setup.defaultInstallationFolder);
@@ -54,13 +54,13 @@ void readSetup(TableReader& table, SetupData& setup) {
   table.text("uninstall-key", setup.uninstallKeyName);
   table.text("page-header", setup.pageHeaderText);
   uint64_t systems = 0;
-  if (table.bits("excluded-systems", kSystemNames, 32, systems)) setup.excludedSystems = static_cast<uint32_t>(systems);
-  table.namedAs("archive-source", kArchiveSourceNames, 0, 255, setup.archiveSource);
-  table.namedAs("administrator", kAdministratorNames, 0, 255, setup.administratorRequirement);
+  if (table.bits("excluded-systems", systems)) setup.excludedSystems = static_cast<uint32_t>(systems);
+  table.namedAs("archive-source", setup.archiveSource);
+  table.namedAs("administrator", setup.administratorRequirement);
   table.text("password", setup.installationPassword);
   table.text("warn-below-version", setup.warnBelowVersion);
   table.text("uninstall-below-version", setup.uninstallBelowVersion);
-  table.integerAs("extra-space", 0, INT32_MAX, setup.extraSpace);
+  table.integerAs("extra-space", setup.extraSpace);
   table.textOrFile("registry-script", setup.registryScript);
   table.text("desktop-folder", setup.desktopFolderName);
   table.fileBytes("desktop-folder-icon", setup.desktopFolderIcon);
@@ -101,18 +101,18 @@ void readAppearance(TableReader& table, SetupData& setup) {
   table.text("title", a.displayTitle);
   table.number("title-size", a.titleSize);
   table.colour("title-color", a.titleColour);
-  table.integerAs("title-shadow", 0, 255, a.titleShadow);
-  table.namedAs("title-position", kTextPositionNames, 0, 255, a.titlePosition);
+  table.integerAs("title-shadow", a.titleShadow);
+  table.namedAs("title-position", a.titlePosition);
   table.text("title-font", a.titleFont);
   table.colour("top-color", a.topColour);
   table.colour("bottom-color", a.bottomColour);
   readPicture(table, a);
-  table.integerAs("picture-transparent-index", -1, 255, a.transparentIndex);
-  table.integerAs("picture-size", 0, kMaxPictureSize, a.pictureSize);
-  table.namedAs("stretch-mode", kStretchModeNames, INT32_MIN, INT32_MAX, a.stretchMode);
-  table.namedAs("picture-frame", kPictureFrameNames, 0, 255, a.pictureFrame);
-  table.namedAs("progress-position", kProgressPositionNames, INT32_MIN, INT32_MAX, setup.progressPositionCode);
-  table.namedAs("copyright-position", kTextPositionNames, 0, 255, a.copyrightPosition);
+  table.integerAs("picture-transparent-index", a.transparentIndex);
+  table.integerAs("picture-size", a.pictureSize);
+  table.namedAs("stretch-mode", a.stretchMode);
+  table.namedAs("picture-frame", a.pictureFrame);
+  table.namedAs("progress-position", setup.progressPositionCode);
+  table.namedAs("copyright-position", a.copyrightPosition);
   table.text("copyright-text", a.copyrightText);
   table.colour("copyright-color", a.copyrightColour);
   table.number("copyright-size", a.copyrightSize);
@@ -125,18 +125,14 @@ void readPages(TableReader& table, PageStyles& styles) {
                                        &styles.progress,    &styles.summary};
   for (int i = 0; i < kPageCount; ++i) {
     *fields[i] = 2;  // banner
-    table.namedAs(kPageNames[i], kPageStyleNames, INT32_MIN, INT32_MAX, *fields[i]);
+    table.namedAs(kPageNames[i], *fields[i]);
   }
 }
 
-void readTextFiles(TableReader& table, std::string_view key, int limit, std::vector<String>& out) {
+void readTextFiles(TableReader& table, std::string_view key, std::vector<String>& out) {
   std::vector<std::filesystem::path> files;
   if (!table.hostPathList(key, files)) return;
   const toml::node* at = table.node(key);
-  if (static_cast<int>(files.size()) > limit) {
-    table.invalid(key, *at, "at most " + std::to_string(limit) + " files, not " + std::to_string(files.size()));
-    return;
-  }
   for (const std::filesystem::path& file : files) {
     String bytes;
     String text;
@@ -151,8 +147,8 @@ void readTextFiles(TableReader& table, std::string_view key, int limit, std::vec
 }
 
 void readTexts(TableReader& table, SetupData& setup) {
-  readTextFiles(table, "licence-files", kMaxLicenceTexts, setup.licenceTexts);
-  readTextFiles(table, "readme-files", kMaxReadmeTexts, setup.readmeTexts);
+  readTextFiles(table, "licence-files", setup.licenceTexts);
+  readTextFiles(table, "readme-files", setup.readmeTexts);
   table.text("document", setup.documentToOpen);
   table.text("program", setup.programToLaunch);
   table.text("second-document", setup.secondDocumentToOpen);
@@ -174,8 +170,8 @@ void readBatches(TableReader& table, SetupData& setup) {
 }
 
 void readBuild(TableReader& table, BuildSettings& build, FileTimeDefault& fileTime) {
-  table.integerAs("level", 1, 9, build.compressionLevel);
-  table.integer("block-size", 1 << 10, kMaxBlockSize, build.blockSize);
+  table.integerAs("level", build.compressionLevel);
+  table.integer("block-size", build.blockSize);
   readFileTime(table, "file-time", fileTime);
 }
 
@@ -192,13 +188,15 @@ void readCrashReport(TableReader& table, ReportSettings& report) {
 template <typename Read>
 void section(TableReader& root, std::string_view key, Read read) {
   static const toml::table kEmpty;
+  const KeySpec* spec = root.spec(key);
   const toml::node* value = root.node(key);
+  if (!spec || !spec->table) return;
   const toml::table* table = value ? value->as_table() : &kEmpty;
   if (!table) {
     root.invalid(key, *value, "expected a table [" + std::string(key) + "]");
     return;
   }
-  TableReader reader(root.diagnostics(), *table, "[" + std::string(key) + "]");
+  TableReader reader(root.diagnostics(), *table, "[" + std::string(key) + "]", *spec->table);
   read(reader);
   reader.finish();
 }
@@ -222,7 +220,7 @@ bool readManifestText(std::string_view text, const std::string& displayName,
     std::swap(manifest, fresh);
   }
   SetupData& setup = manifest.setup;
-  TableReader root(diagnostics, parsed.table(), std::string(kManifestRootName));
+  TableReader root(diagnostics, parsed.table(), std::string(kManifestRootName), kManifestSpec);
   if (!root.has("product")) diagnostics.error("missing the table [product] with the product's name");
   FileTimeDefault fileTime;
   section(root, "build", [&](TableReader& t) { readBuild(t, manifest.build, fileTime); });

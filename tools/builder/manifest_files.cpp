@@ -73,17 +73,17 @@ void readEntryFields(TableReader& t, FileEntry& entry, const FileTimeDefault& de
   FileRecord& r = entry.fields;
   entry.hasName = t.text("name", entry.name);
   entry.name = toBackslashes(entry.name);
-  t.namedAs("kind", kFileKindNames, 0, 12, r.kind);
+  t.namedAs("kind", r.kind);
   int64_t overwrite = 0;
-  t.named("overwrite", kOverwriteModeNames, 0, 7, overwrite);
+  t.named("overwrite", overwrite);
   uint64_t flags = 0;
-  t.bits("flags", kFileFlagNames, 32, flags);
+  t.bits("flags", flags);
   if (flags & (uint64_t{7} << kOverwriteShift)) {
     t.invalid("flags", *t.node("flags"), "bits 2 to 4 are the overwrite mode; use 'overwrite'");
   }
   r.fileFlags = static_cast<int32_t>(flags | (static_cast<uint64_t>(overwrite) << kOverwriteShift));
   uint64_t attributes = 0;
-  r.attributes = t.bits("attributes", kAttributeNames, 32, attributes) ? static_cast<int32_t>(attributes) : -1;
+  r.attributes = t.bits("attributes", attributes) ? static_cast<int32_t>(attributes) : -1;
   entry.time = defaultTime;
   readFileTime(t, "time", entry.time);
   t.text("text", r.text);
@@ -91,7 +91,7 @@ void readEntryFields(TableReader& t, FileEntry& entry, const FileTimeDefault& de
   t.text("shortcut-icon", r.shortcutIcon);
   t.text("shortcut-arguments", r.shortcutArguments);
   t.text("shortcut-working-folder", r.shortcutWorkingFolder);
-  if (t.integerAs("package-option", INT32_MIN, INT32_MAX, r.packageOption) && r.kind != kPackageRecordKind) {
+  if (t.integerAs("package-option", r.packageOption) && r.kind != kPackageRecordKind) {
     t.invalid("package-option", *t.node("package-option"), "is only stored for files of kind 'package'");
   }
   if (!r.shortcutIcon.empty() && !(r.fileFlags & kRecordShortcutIconFlags)) {
@@ -171,7 +171,7 @@ bool readExcludes(TableReader& t, std::vector<ExcludePattern>& out) {
 void readFileEntry(TableReader& t, const FileTimeDefault& defaultTime, std::vector<ManifestFile>& files) {
   FileEntry entry;
   std::filesystem::path path;
-  const bool hasSource = t.hostPath("source", path, /*required=*/true);
+  const bool hasSource = t.hostPath("source", path);
   readEntryFields(t, entry, defaultTime);
   std::vector<ExcludePattern> excludes;
   const bool hasExcludes = t.has("exclude");

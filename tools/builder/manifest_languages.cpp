@@ -54,7 +54,7 @@ struct Language {
 
 void readLanguage(TableReader& t, std::vector<Language>& languages) {
   Language language;
-  t.text("name", language.name, /*required=*/true);
+  t.text("name", language.name);
   std::filesystem::path file;
   if (t.hostPath("strings-file", file)) {
     String text;
@@ -81,11 +81,7 @@ void readLanguages(TableReader& root, LanguageTable& table) {
   std::vector<Language> languages;
   eachTable(root, "languages", [&](TableReader& t) { readLanguage(t, languages); });
   if (languages.empty()) languages.push_back(Language{"English", {}, {}});
-  if (languages.size() > static_cast<size_t>(kMaxLanguages)) {
-    root.invalid("languages", *root.node("languages"),
-                 "at most " + std::to_string(kMaxLanguages) + " languages, not " + std::to_string(languages.size()));
-    return;
-  }
+  if (languages.size() > static_cast<size_t>(kMaxLanguages)) return;  // reported with the list
   std::vector<String> english;
   for (int code = 0; code < kEnglishStringCount; ++code) english.emplace_back(englishString(code));
   size_t count = english.size();

@@ -23,7 +23,7 @@ uint8_t boolByte(TableReader& t, std::string_view key, bool fallback = false) {
 
 void readShortcut(TableReader& t, SetupData& setup) {
   Shortcut s;
-  t.text("target", s.target, /*required=*/true);
+  t.text("target", s.target);
   t.text("caption", s.caption);
   t.text("icon", s.icon);
   t.text("arguments", s.arguments);
@@ -32,14 +32,14 @@ void readShortcut(TableReader& t, SetupData& setup) {
   s.startMenu = boolByte(t, "start-menu");
   s.startup = boolByte(t, "startup");
   t.text("folder", s.folder);
-  t.namedAs("show", kShowModeNames, 0, 255, s.showMode);
+  t.namedAs("show", s.showMode);
   s.permanent = boolByte(t, "permanent");
   setup.shortcuts.push_back(std::move(s));
 }
 
 void readAssociation(TableReader& t, SetupData& setup) {
   FileAssociation a;
-  t.text("extension", a.extension, /*required=*/true);
+  t.text("extension", a.extension);
   t.text("type", a.typeKey);
   t.text("description", a.description);
   t.text("verb", a.verb);
@@ -54,8 +54,8 @@ void readAssociation(TableReader& t, SetupData& setup) {
 void readUninstallValue(TableReader& t, SetupData& setup) {
   UninstallData v;
   v.kind = 1;  // a string
-  t.text("name", v.name, /*required=*/true);
-  t.namedAs("kind", kUninstallValueKindNames, 0, 255, v.kind);
+  t.text("name", v.name);
+  t.namedAs("kind", v.kind);
   t.text("data", v.data);
   setup.uninstallKeyValues.push_back(std::move(v));
 }
@@ -64,7 +64,7 @@ void readUninstallValue(TableReader& t, SetupData& setup) {
 // with a value.
 void readRegistry(TableReader& t, std::vector<String>& lines) {
   String key;
-  t.text("key", key, /*required=*/true);
+  t.text("key", key);
   String value;
   String data;
   int64_t type = 0;
@@ -72,7 +72,7 @@ void readRegistry(TableReader& t, std::vector<String>& lines) {
   bool uninstall = true;
   const bool hasValue = t.text("value", value);
   const bool hasData = t.text("data", data);
-  const bool hasType = t.named("type", kRegistryTypeNames, 0, UINT32_MAX, type);
+  const bool hasType = t.named("type", type);
   const bool hasInstall = t.boolean("install", install);
   const bool hasUninstall = t.boolean("uninstall", uninstall);
   if (key.empty()) return;
@@ -92,9 +92,9 @@ void readCloseProgram(TableReader& t, SetupData& setup) {
   t.text("class", p.windowClass);
   t.text("title", p.windowTitle);
   t.text("name", p.displayName);
-  t.namedAs("mode", kCloseModeNames, 0, 255, p.closeMode);
+  t.namedAs("mode", p.closeMode);
   uint64_t phases = 0;
-  p.phases = t.bits("phases", kClosePhaseNames, 8, phases) ? static_cast<uint8_t>(phases) : 3;
+  p.phases = t.bits("phases", phases) ? static_cast<uint8_t>(phases) : 3;
   if (p.windowClass.empty() && p.windowTitle.empty()) {
     t.invalid("class", t.node("class") ? *t.node("class") : static_cast<const toml::node&>(t.table()),
               "an entry without a class and a title matches no window");
@@ -107,8 +107,8 @@ void readCloseProgram(TableReader& t, SetupData& setup) {
 
 void readDeletion(TableReader& t, SetupData& setup) {
   FileDeletion d;
-  t.text("path", d.path, /*required=*/true);
-  t.namedAs("condition", kDeletionConditionNames, -128, 127, d.kind);
+  t.text("path", d.path);
+  t.namedAs("condition", d.kind);
   if (const toml::node* value = t.node("value")) {
     char buffer[32];
     if (const auto* size = value->as_integer()) {
@@ -124,7 +124,7 @@ void readDeletion(TableReader& t, SetupData& setup) {
     }
   }
   uint64_t flags = 0;
-  t.bits("flags", kDeletionFlagNames, 8, flags);
+  t.bits("flags", flags);
   d.flags = static_cast<uint8_t>(flags);
   if (d.path == kDeletionTerminator) {
     t.invalid("path", *t.node("path"), std::string("'") + kDeletionTerminator + "' ends the list and cannot be a path");
@@ -136,10 +136,10 @@ void readDeletion(TableReader& t, SetupData& setup) {
 void readFirewall(TableReader& t, std::vector<String>& lines) {
   String target;
   String name;
-  t.text("target", target, /*required=*/true);
+  t.text("target", target);
   t.text("name", name);
   uint64_t protocols = 0;
-  const bool hasProtocols = t.bits("protocols", kFirewallProtocolNames, 8, protocols);
+  const bool hasProtocols = t.bits("protocols", protocols);
   bool keep = false;
   t.boolean("keep", keep);
   bool ok = true;
@@ -169,27 +169,14 @@ String joinLines(const std::vector<String>& lines) {
   return text;
 }
 
-// The list's count must stay within what the installer reads.
-template <typename T>
-void checkCount(TableReader& root, std::string_view key, const std::vector<T>& list, size_t limit) {
-  if (list.size() > limit) {
-    root.invalid(key, *root.node(key), "at most " + std::to_string(limit) + " entries, not " + std::to_string(list.size()));
-  }
-}
-
 }  // namespace
 
 void readLists(TableReader& root, SetupData& setup) {
   eachTable(root, "shortcuts", [&](TableReader& t) { readShortcut(t, setup); });
-  checkCount(root, "shortcuts", setup.shortcuts, kMaxShortcuts);
   eachTable(root, "associations", [&](TableReader& t) { readAssociation(t, setup); });
-  checkCount(root, "associations", setup.fileAssociations, kMaxFileAssociations);
   eachTable(root, "uninstall-values", [&](TableReader& t) { readUninstallValue(t, setup); });
-  checkCount(root, "uninstall-values", setup.uninstallKeyValues, kMaxUninstallKeyValues);
   eachTable(root, "close-programs", [&](TableReader& t) { readCloseProgram(t, setup); });
-  checkCount(root, "close-programs", setup.programsToClose, kMaxProgramsToClose);
   eachTable(root, "deletions", [&](TableReader& t) { readDeletion(t, setup); });
-  checkCount(root, "deletions", setup.conditionalDeletions, kMaxFileDeletions);
 
   std::vector<String> registry;
   eachTable(root, "registry", [&](TableReader& t) { readRegistry(t, registry); });

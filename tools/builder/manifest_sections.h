@@ -27,10 +27,13 @@ void readLists(TableReader& root, SetupData& setup);
 void readFiles(TableReader& root, const FileTimeDefault& fileTime, std::vector<ManifestFile>& files);
 
 // Calls `read` with a reader for each table of the array of tables `key`,
-// named "[[key]] #n" in messages.
+// named "[[key]] #n" in messages. Its most entries, when it has a limit, come
+// from the key table.
 template <typename Read>
 void eachTable(TableReader& root, std::string_view key, Read read) {
+  const KeySpec* spec = root.spec(key);
   const toml::node* value = root.node(key);
+  if (!spec || !spec->table) return;
   if (!value) return;
   const toml::array* list = value->as_array();
   if (!list) {
@@ -45,10 +48,13 @@ void eachTable(TableReader& root, std::string_view key, Read read) {
       root.invalid(key, element, "expected a table");
       continue;
     }
-    TableReader reader(root.diagnostics(), *table,
-                       "[[" + std::string(key) + "]] #" + std::to_string(index));
+    TableReader reader(root.diagnostics(), *table, "[[" + std::string(key) + "]] #" + std::to_string(index),
+                       *spec->table);
     read(reader);
     reader.finish();
+  }
+  if (spec->max > 0 && static_cast<int64_t>(list->size()) > spec->max) {
+    root.invalid(key, *value, "at most " + std::to_string(spec->max) + " entries, not " + std::to_string(list->size()));
   }
 }
 

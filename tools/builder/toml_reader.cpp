@@ -179,12 +179,39 @@ const char* typeName(const toml::node& node) {
 
 // ----------------------------------------------------------- table reader
 
-TableReader::TableReader(Diagnostics& diagnostics, const toml::table& table, std::string name)
-    : diagnostics_(diagnostics), table_(table), name_(std::move(name)) {}
+TableReader::TableReader(Diagnostics& diagnostics, const toml::table& table, std::string name,
+                         const TableSpec& spec)
+    : diagnostics_(diagnostics), table_(table), name_(std::move(name)), spec_(spec) {}
+
+const KeySpec* TableReader::spec(std::string_view key) {
+  const KeySpec* found = findKey(spec_, key);
+  if (!found) {
+    diagnostics_.error("the builder reads the key '" + std::string(key) + "' of " + name_ +
+                       ", which its key table lacks");
+  }
+  return found;
+}
+
+const KeySpec* TableReader::expect(std::string_view key, std::initializer_list<KeyType> types) {
+  const KeySpec* found = spec(key);
+  if (found && std::find(types.begin(), types.end(), found->type) == types.end()) {
+    diagnostics_.error("the builder reads the key '" + std::string(key) + "' of " + name_ +
+                       " with another type than its key table gives");
+    return nullptr;
+  }
+  return found;
+}
 
 const toml::node* TableReader::node(std::string_view key) {
+  spec(key);
   known_.emplace(key);
   return table_.get(key);
+}
+
+bool TableReader::has(std::string_view key) {
+  spec(key);
+  known_.emplace(key);
+  return table_.contains(key);
 }
 
 void TableReader::missing(std::string_view key) {
@@ -211,7 +238,10 @@ bool TableReader::convertText(std::string_view key, const toml::node& at, std::s
   return true;
 }
 
-bool TableReader::text(std::string_view key, String& out, bool required) {
+bool TableReader::text(std::string_view key, String& out) {
+  const KeySpec* entry = expect(key, {KeyType::Text, KeyType::DeletionValue});
+  if (!entry) return false;
+  const bool required = entry->required;
   const toml::node* value = node(key);
   if (!value) {
     if (required) missing(key);
@@ -231,6 +261,7 @@ bool TableReader::text(std::string_view key, String& out, bool required) {
 }
 
 bool TableReader::textOrFile(std::string_view key, String& out) {
+  if (!expect(key, {KeyType::TextOrFile})) return false;
   const toml::node* value = node(key);
   if (!value) return false;
   if (const std::string* text = diagnostics_.textOf(*value)) return convertText(key, *value, *text, out);
@@ -239,10 +270,9 @@ bool TableReader::textOrFile(std::string_view key, String& out) {
     invalid(key, *value, std::string("expected a text or { file = \"path\" }, found ") + typeName(*value));
     return false;
   }
-  TableReader inner(diagnostics_, *spec, name_ + " " + std::string(key));
+  TableReader inner(diagnostics_, *spec, name_ + " " + std::string(key), kFileReferenceSpec);
   String bytes;
   const bool ok = inner.fileBytes("file", bytes);
-  if (!inner.has("file")) inner.missing("file");
   inner.finish();
   if (!ok) return false;
   if (!textFileToWindows1252(bytes, out)) {
@@ -256,7 +286,10 @@ bool TableReader::textOrFile(std::string_view key, String& out) {
   return true;
 }
 
-bool TableReader::hostPath(std::string_view key, std::filesystem::path& out, bool required) {
+bool TableReader::hostPath(std::string_view key, std::filesystem::path& out) {
+  const KeySpec* entry = expect(key, {KeyType::Path});
+  if (!entry) return false;
+  const bool required = entry->required;
   const toml::node* value = node(key);
   if (!value) {
     if (required) missing(key);
@@ -272,11 +305,17 @@ bool TableReader::hostPath(std::string_view key, std::filesystem::path& out, boo
 }
 
 bool TableReader::hostPathList(std::string_view key, std::vector<std::filesystem::path>& out) {
+  const KeySpec* entry = expect(key, {KeyType::PathList});
+  if (!entry) return false;
   const toml::node* value = node(key);
   if (!value) return false;
   const auto* list = value->as_array();
   if (!list) {
     invalid(key, *value, std::string("expected a list of paths, found ") + typeName(*value));
+    return false;
+  }
+  if (static_cast<int64_t>(list->size()) > entry->max) {
+    invalid(key, *value, "at most " + std::to_string(entry->max) + " files, not " + std::to_string(list->size()));
     return false;
   }
   bool ok = true;
@@ -306,6 +345,7 @@ bool TableReader::fileBytes(std::string_view key, String& out) {
 }
 
 bool TableReader::boolean(std::string_view key, bool& out) {
+  if (!expect(key, {KeyType::Boolean})) return false;
   const toml::node* value = node(key);
   if (!value) return false;
   const auto* flag = value->as_boolean();
@@ -317,7 +357,11 @@ bool TableReader::boolean(std::string_view key, bool& out) {
   return true;
 }
 
-bool TableReader::integer(std::string_view key, int64_t min, int64_t max, int64_t& out) {
+bool TableReader::integer(std::string_view key, int64_t& out) {
+  const KeySpec* entry = expect(key, {KeyType::Integer});
+  if (!entry) return false;
+  const int64_t min = entry->min;
+  const int64_t max = entry->max;
   const toml::node* value = node(key);
   if (!value) return false;
   const auto* number = value->as_integer();
@@ -334,6 +378,7 @@ bool TableReader::integer(std::string_view key, int64_t min, int64_t max, int64_
 }
 
 bool TableReader::number(std::string_view key, double& out) {
+  if (!expect(key, {KeyType::Number})) return false;
   const toml::node* value = node(key);
   if (!value) return false;
   if (const auto* real = value->as_floating_point()) {
@@ -362,8 +407,12 @@ std::optional<int64_t> TableReader::nameValue(std::string_view key, const toml::
   return std::nullopt;
 }
 
-bool TableReader::named(std::string_view key, const NameTable& table, int64_t min, int64_t max,
-                        int64_t& out) {
+bool TableReader::named(std::string_view key, int64_t& out) {
+  const KeySpec* entry = expect(key, {KeyType::Named});
+  if (!entry) return false;
+  const NameTable& table = *entry->names;
+  const int64_t min = entry->min;
+  const int64_t max = entry->max;
   const toml::node* value = node(key);
   if (!value) return false;
   if (const auto* number = value->as_integer()) {
@@ -385,7 +434,11 @@ bool TableReader::named(std::string_view key, const NameTable& table, int64_t mi
   return true;
 }
 
-bool TableReader::bits(std::string_view key, const NameTable& table, int bitCount, uint64_t& out) {
+bool TableReader::bits(std::string_view key, uint64_t& out) {
+  const KeySpec* entry = expect(key, {KeyType::Bits});
+  if (!entry) return false;
+  const NameTable& table = *entry->names;
+  const int bitCount = static_cast<int>(entry->max);
   const toml::node* value = node(key);
   if (!value) return false;
   const auto* list = value->as_array();
@@ -425,6 +478,7 @@ bool TableReader::bits(std::string_view key, const NameTable& table, int bitCoun
 }
 
 bool TableReader::colour(std::string_view key, uint32_t& out) {
+  if (!expect(key, {KeyType::Colour})) return false;
   const toml::node* value = node(key);
   if (!value) return false;
   if (const auto* number = value->as_integer()) {
@@ -453,6 +507,7 @@ bool TableReader::colour(std::string_view key, uint32_t& out) {
 }
 
 bool TableReader::dateTime(std::string_view key, DateTime& out) {
+  if (!expect(key, {KeyType::DateTime, KeyType::FileTime, KeyType::DeletionValue})) return false;
   const toml::node* value = node(key);
   if (!value) return false;
   if (const auto* stamp = value->as_date_time()) {
@@ -467,33 +522,17 @@ bool TableReader::dateTime(std::string_view key, DateTime& out) {
   return false;
 }
 
-bool TableReader::textList(std::string_view key, std::vector<String>& out) {
-  const toml::node* value = node(key);
-  if (!value) return false;
-  const auto* list = value->as_array();
-  if (!list) {
-    invalid(key, *value, std::string("expected a list of texts, found ") + typeName(*value));
-    return false;
-  }
-  bool ok = true;
-  std::vector<String> result;
-  for (const toml::node& element : *list) {
-    const auto* text = element.as_string();
-    String converted;
-    if (!text) {
-      invalid(key, element, std::string("expected a text, found ") + typeName(element));
-      ok = false;
-    } else if (convertText(key, element, text->get(), converted)) {
-      result.push_back(std::move(converted));
-    } else {
-      ok = false;
+void TableReader::finish() {
+  // Every key of the key table must be read, or the schema would offer a key
+  // the builder ignores.
+  if (diagnostics_.ok()) {
+    for (const KeySpec& key : spec_.keys) {
+      if (!known_.count(key.name)) {
+        diagnostics_.error("the key table lists the key '" + std::string(key.name) + "' of " + name_ +
+                           ", which the builder does not read");
+      }
     }
   }
-  if (ok) out = std::move(result);
-  return ok;
-}
-
-void TableReader::finish() {
   std::vector<std::string> known(known_.begin(), known_.end());
   for (auto&& [key, value] : table_) {
     if (known_.count(key.str())) continue;

@@ -19,6 +19,7 @@
 
 #include "builder/input_files.h"
 #include "builder/manifest.h"
+#include "builder/manifest_keys.h"
 #include "builder/names.h"
 #include "lib/text.h"
 #include "payload/setup_data.h"
@@ -83,59 +84,62 @@ DateTime toDateTime(const toml::date_time& value);
 // The name of the reader of the manifest's top level.
 inline constexpr std::string_view kManifestRootName = "manifest";
 
-// One table of the manifest. Each accessor marks its key as known; finish()
-// reports the keys nobody asked for. An absent key leaves `out` unchanged
-// and returns false; a key of the wrong type or value is reported and also
-// returns false.
+// One table of the manifest, read against its key table (manifest_keys.h):
+// ranges, names and whether a key is required come from there. Each accessor
+// marks its key as known; finish() reports the keys nobody asked for. An
+// absent key leaves `out` unchanged and returns false; a key of the wrong
+// type or value is reported and also returns false. Asking for a key that
+// the key table does not list (or lists with another type) is a fault of
+// the builder, reported as an error so that no manifest passes with it.
 class TableReader {
  public:
-  TableReader(Diagnostics& diagnostics, const toml::table& table, std::string name);
+  TableReader(Diagnostics& diagnostics, const toml::table& table, std::string name, const TableSpec& spec);
 
   const toml::table& table() const { return table_; }
   const std::string& name() const { return name_; }
   Diagnostics& diagnostics() { return diagnostics_; }
+  // The key table's entry of `key` (reported when it has none).
+  const KeySpec* spec(std::string_view key);
 
   // The raw node (marked as known); nullptr when absent.
   const toml::node* node(std::string_view key);
-  bool has(std::string_view key) const { return table_.contains(key); }
+  bool has(std::string_view key);
   // Reports a missing required key at the table's line.
   void missing(std::string_view key);
   // Reports a problem with `key` at its value's line.
   void invalid(std::string_view key, const toml::node& at, const std::string& what);
 
-  bool text(std::string_view key, String& out, bool required = false);
+  bool text(std::string_view key, String& out);
   // A text given inline or as { file = "path" } (read as a text file).
   bool textOrFile(std::string_view key, String& out);
   // A path of the builder's machine, relative to the manifest (kept in
   // UTF-8, not converted like the installer's texts).
-  bool hostPath(std::string_view key, std::filesystem::path& out, bool required = false);
+  bool hostPath(std::string_view key, std::filesystem::path& out);
   bool hostPathList(std::string_view key, std::vector<std::filesystem::path>& out);
   // The bytes of the file named by the key's value.
   bool fileBytes(std::string_view key, String& out);
   bool boolean(std::string_view key, bool& out);
-  bool integer(std::string_view key, int64_t min, int64_t max, int64_t& out);
+  bool integer(std::string_view key, int64_t& out);
   bool number(std::string_view key, double& out);
-  // A name of `table` or a number in min..max.
-  bool named(std::string_view key, const NameTable& table, int64_t min, int64_t max, int64_t& out);
-  // A list of names of a bit table (or "bit-N"), OR-ed into `out`.
-  bool bits(std::string_view key, const NameTable& table, int bitCount, uint64_t& out);
+  // A name of the key's table or a number in its range.
+  bool named(std::string_view key, int64_t& out);
+  // A list of names of the key's bit table (or "bit-N"), OR-ed into `out`.
+  bool bits(std::string_view key, uint64_t& out);
   // "#RRGGBB" or a COLORREF number.
   bool colour(std::string_view key, uint32_t& out);
   bool dateTime(std::string_view key, DateTime& out);
-  // A list of texts (each through utf8ToWindows1252).
-  bool textList(std::string_view key, std::vector<String>& out);
 
   template <typename T>
-  bool integerAs(std::string_view key, int64_t min, int64_t max, T& out) {
+  bool integerAs(std::string_view key, T& out) {
     int64_t value = 0;
-    if (!integer(key, min, max, value)) return false;
+    if (!integer(key, value)) return false;
     out = static_cast<T>(value);
     return true;
   }
   template <typename T>
-  bool namedAs(std::string_view key, const NameTable& table, int64_t min, int64_t max, T& out) {
+  bool namedAs(std::string_view key, T& out) {
     int64_t value = 0;
-    if (!named(key, table, min, max, value)) return false;
+    if (!named(key, value)) return false;
     out = static_cast<T>(value);
     return true;
   }
@@ -146,6 +150,9 @@ class TableReader {
 
  private:
   bool isRoot() const { return name_ == kManifestRootName; }
+  // The key's entry when it is listed with one of `types`; nullptr (and a
+  // reported fault) otherwise.
+  const KeySpec* expect(std::string_view key, std::initializer_list<KeyType> types);
   bool convertText(std::string_view key, const toml::node& at, std::string_view utf8, String& out);
   std::optional<int64_t> nameValue(std::string_view key, const toml::node& at,
                                    const NameTable& table, std::string_view name);
@@ -153,6 +160,7 @@ class TableReader {
   Diagnostics& diagnostics_;
   const toml::table& table_;
   std::string name_;
+  const TableSpec& spec_;
   std::set<std::string, std::less<>> known_;
 };
 
