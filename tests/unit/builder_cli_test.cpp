@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "builder_test_fixture.h"
@@ -61,7 +62,7 @@ TEST_F(BuilderCli, HelpDocumentsBothCommands) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe | --x64]"), std::string::npos);
   EXPECT_NE(help.out.find("--set KEY=VALUE"), std::string::npos);
-  EXPECT_NE(help.out.find("palisade-build inspect INSTALLER.exe"), std::string::npos);
+  EXPECT_NE(help.out.find("palisade-build inspect [--json] INSTALLER.exe"), std::string::npos);
   EXPECT_NE(help.out.find("palisade-build extract INSTALLER.exe -o FOLDER"), std::string::npos);
 }
 
@@ -69,10 +70,12 @@ TEST_F(BuilderCli, WrongCommandLinesExitWithTwo) {
   for (const char* arguments : {"", "m.toml", "m.toml -o", "m.toml -o a.exe --bogus", "inspect", "inspect a b",
                                 "extract a.exe", "extract a.exe b -o", "extract a.exe -x b",
                                 "a.toml b.toml -o x.exe", "m.toml -o x.exe --threads", "m.toml -o x.exe --threads 0",
-                                "m.toml -o x.exe --threads 2x"}) {
+                                "m.toml -o x.exe --threads 2x", "inspect --bogus a.exe", "inspect -q a.exe",
+                                "extract a.exe -o b -o c", "schema extra", "--version extra"}) {
     const Outcome wrong = run(arguments);
     EXPECT_EQ(wrong.status, 2) << arguments;
     EXPECT_NE(wrong.err.find("usage:"), std::string::npos) << arguments;
+    EXPECT_EQ(wrong.out, "") << arguments;  // errors go to standard error only
   }
 }
 
@@ -205,6 +208,77 @@ TEST_F(BuilderCli, ManifestProblemsWriteNothing) {
   const Outcome noStub = run(path("palisade.toml") + " -o " + path("setup.exe") + " --stub " + path("missing.exe"));
   EXPECT_EQ(noStub.status, 1);
   EXPECT_NE(noStub.err.find("cannot read the runtime"), std::string::npos) << noStub.err;
+}
+
+TEST_F(BuilderCli, VersionNamesTheCommitAndHelpEachCommandWithTheExitStatuses) {
+  const Outcome version = run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(version.out, match,
+                               std::regex("palisade-build [0-9]+\\.[0-9]+ \\(commit ([0-9a-f]{12}|unknown)\\)\n")))
+      << version.out;
+  if (std::system(("git -C " + quote(PALISADE_SOURCE_DIR) + " rev-parse HEAD >/dev/null 2>&1").c_str()) == 0) {
+    EXPECT_NE(match[1], "unknown") << "built from a git checkout";
+  }
+
+  // Each command's help: its own section and the exit statuses, nothing of
+  // the other commands.
+  const struct {
+    const char* arguments;
+    const char* section;
+  } kHelps[] = {{"inspect --help", "Inspecting:"}, {"extract -h", "Extracting:"}, {"schema --help", "Schema:"},
+                {"m.toml -o x.exe --help", "Building:"}, {"--help", nullptr}};
+  const char* const kSections[] = {"Building:", "Inspecting:", "Extracting:", "Schema:"};
+  for (const auto& help : kHelps) {
+    const Outcome shown = run(help.arguments);
+    EXPECT_EQ(shown.status, 0) << help.arguments;
+    EXPECT_EQ(shown.err, "") << help.arguments;
+    for (const char* section : kSections) {
+      const bool wanted = !help.section || std::string(section) == help.section;
+      EXPECT_EQ(shown.out.find(section) != std::string::npos, wanted) << help.arguments << ": " << section;
+    }
+    for (const char* status : {"Exit status:\n  0  done", "\n  1  input error", "\n  2  usage"}) {
+      EXPECT_NE(shown.out.find(status), std::string::npos) << help.arguments << ": " << status;
+    }
+  }
+}
+
+// Outside a git checkout (or without git) the commit is "unknown", and the
+// build goes on.
+TEST_F(BuilderCli, TheCommitIsUnknownOutsideAGitCheckout) {
+  std::filesystem::create_directories(folder.path("not-git"));
+  const std::string command = "cmake -DSOURCE_DIR=" + path("not-git") + " -DOUTPUT=" + path("commit.cpp") + " -P " +
+                              quote(std::string(PALISADE_SOURCE_DIR) + "/cmake/commit_id.cmake");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_NE(slurp(folder.path("commit.cpp")).find("kBuildCommit = \"unknown\";"), std::string::npos)
+      << slurp(folder.path("commit.cpp"));
+}
+
+TEST_F(BuilderCli, QuietSilencesProgressButNotProblems) {
+  // Large enough for progress lines; stored, so that it builds fast.
+  folder.write("big.bin", palisade::testing::patternBytes(17 << 20, 9));
+  folder.write("palisade.toml", "[product]\nname = \"Cli\"\n[[files]]\nsource = \"big.bin\"\n");
+  const std::string base = path("palisade.toml") + " -o " + path("setup.exe") + " --stub " + path("runtime.exe");
+  const Outcome loud = run(base);
+  ASSERT_EQ(loud.status, 0) << loud.err;
+  EXPECT_NE(loud.err.find("palisade-build: "), std::string::npos) << "progress lines";
+  for (const char* quiet : {" -q", " --quiet"}) {
+    const Outcome silent = run(base + quiet);
+    EXPECT_EQ(silent.status, 0) << silent.err;
+    EXPECT_EQ(silent.err, "") << quiet;
+    EXPECT_EQ(silent.out, "") << quiet;
+  }
+  const Outcome extracted = run("extract -q " + path("setup.exe") + " -o " + path("out"));
+  EXPECT_EQ(extracted.status, 0) << extracted.err;
+  EXPECT_EQ(extracted.out + extracted.err, "");
+  EXPECT_EQ(std::filesystem::file_size(folder.path("out/big.bin")), 17u << 20);
+
+  std::filesystem::remove(folder.path("big.bin"));
+  const Outcome failed = run(base + " -q");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("big.bin"), std::string::npos) << failed.err;
+  EXPECT_EQ(failed.out, "");
 }
 
 }  // namespace

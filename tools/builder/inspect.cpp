@@ -39,12 +39,16 @@ bool recordHasNoFolder(const FileRecord& record) {
   return record.kind == 2 || record.kind == 3 || record.kind < 0 || record.kind > 12;
 }
 
-// Reads the records as the installer does. Returns the installer's code.
+// Reads the records as the installer does. Returns the installer's code;
+// `failed` is the record it concerns (-1: none, or the archive after the
+// last record).
 int readRecords(std::string_view archive, const PayloadHeader& header, bool compressed, bool verifyBlocks,
-                std::vector<InspectedRecord>* records) {
+                std::vector<InspectedRecord>* records, int& failed) {
+  failed = -1;
   ArchiveReader reader(archive, header.fileSizes, compressed, verifyBlocks);
   for (int index = 0; index < header.fileCount; ++index) {
     FileRecord record;
+    failed = index;
     if (int code = reader.nextRecord(index, record)) return code;
     if (records) {
       InspectedRecord inspected{record, header.fileSizes[index]};
@@ -53,6 +57,7 @@ int readRecords(std::string_view archive, const PayloadHeader& header, bool comp
     }
     if (recordHasNoFolder(record)) return Corrupt::NoDefaultFolder;
   }
+  failed = -1;
   return reader.close();
 }
 
@@ -73,20 +78,22 @@ void inspectArchive(Inspection& inspection, ByteSource& file, const OpenedPayloa
   addCheck(inspection, "archive checksum", sum == 0, sum ? "differs from the header's" : "");
   if (sum) return fail(inspection, sum);
 
+  inspection.recordsRead = true;
   const bool compressed = hasFlag(setup.setupFlags, SetupFlag::CompressArchive);
   const bool verifyBlocks = hasFlag(setup.setupFlags, SetupFlag::VerifyChecksums);
   // Every block checksum is verified here; the installer only does so with
   // the flag, so without it a bad block is read again as the installer would.
-  int code = readRecords(archive, payload.header, compressed, true, &inspection.records);
+  int code = readRecords(archive, payload.header, compressed, true, &inspection.records, inspection.failedRecord);
   if (code == Corrupt::BlockChecksum && !verifyBlocks) {
     addCheck(inspection, "archive block checksums", false,
              "a block checksum differs (the installer does not check them: 'verify-checksums' is clear)");
     inspection.records.clear();
-    code = readRecords(archive, payload.header, compressed, false, &inspection.records);
+    code = readRecords(archive, payload.header, compressed, false, &inspection.records, inspection.failedRecord);
   }
   addCheck(inspection, "archive blocks and records", code == 0,
            code ? std::string("corruption code ") + std::to_string(code) + ": " + corruptionCodeMeaning(code)
                 : std::to_string(inspection.records.size()) + " records, every data checksum matches");
+  inspection.recordsCode = code;
   if (code) fail(inspection, code);
 }
 

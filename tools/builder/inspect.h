@@ -46,6 +46,13 @@ struct Inspection {
   bool setupRead = false;     // the setup data was read up to its end mark
   SetupData setup;            // as the installer holds it after reading
   std::vector<InspectedRecord> records;
+  // The records were read (the archive's length and checksum passed); the
+  // code they were read with (0: every record read, every data checksum
+  // matched) and the record it concerns (-1: none, or the bytes after the
+  // last one). `records` holds those read before it.
+  bool recordsRead = false;
+  int recordsCode = 0;
+  int failedRecord = -1;
   std::vector<InspectCheck> checks;
 
   // The corruption code the installer would stop with (0: none).
@@ -62,6 +69,10 @@ Inspection inspectInstaller(std::string_view file);
 
 // The report that `palisade-build inspect` prints.
 std::string formatInspection(const Inspection& inspection);
+
+// The same as one JSON document (`inspect --json`); `path` (UTF-8) and
+// `fileSize` name the file inspected.
+std::string inspectionJson(const Inspection& inspection, std::string_view path, uint64_t fileSize);
 
 // What a corruption code means, in a few words.
 const char* corruptionCodeMeaning(int code);

@@ -8,83 +8,30 @@
 #include <vector>
 
 #include "builder/build.h"
+#include "builder/cli_help.h"
 #include "builder/extract.h"
 #include "builder/input_files.h"
 #include "builder/inspect.h"
 #include "builder/manifest.h"
+#include "builder/manifest_schema.h"
+#include "builder/version.h"
 
 namespace {
 
 using namespace palisade;
 using namespace palisade::builder;
 
-constexpr const char* kUsage =
-    "usage: palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe | --x64] [--threads N]\n"
-    "                      [--set KEY=VALUE]...\n"
-    "       palisade-build inspect INSTALLER.exe\n"
-    "       palisade-build extract INSTALLER.exe -o FOLDER\n"
-    "       palisade-build --help\n";
-
-constexpr const char* kHelp =
-    "\n"
-    "Building:\n"
-    "  palisade-build MANIFEST.toml -o OUT.exe [--stub RUNTIME.exe | --x64] [--threads N]\n"
-    "                 [--set KEY=VALUE]...\n"
-    "    Reads the product manifest (TOML; see examples/README.md), packs the\n"
-    "    setup data and the files it lists, and writes OUT.exe: a copy of the\n"
-    "    runtime executable with the payload appended as its \".setup\" section.\n"
-    "    Paths in the manifest are relative to the manifest's folder.\n"
-    "    --stub RUNTIME.exe  the runtime to copy. By default the 32-bit release\n"
-    "                        runtime: palisade-setup.exe next to this program,\n"
-    "                        else that of the win32 build tree beside this\n"
-    "                        program's (../win32/palisade-setup.exe).\n"
-    "    --x64               the x86_64 runtime of the win64 build tree instead\n"
-    "                        (../win64/palisade-setup.exe).\n"
-    "    --threads N         compresses N archive blocks at once (default: one\n"
-    "                        per processor); the output is the same for any N.\n"
-    "    --set KEY=VALUE     sets a key of the manifest, as if it were written\n"
-    "                        there (repeat it for more keys; a later one wins).\n"
-    "                        KEY is TABLE.KEY (product.version), a list entry\n"
-    "                        by number from 1 (files.2.name; one past the last\n"
-    "                        adds an entry), a part in double quotes when it\n"
-    "                        needs other characters. VALUE is a TOML value\n"
-    "                        (3, true, [\"a\", \"b\"], \"text\"); a value that is\n"
-    "                        not TOML is taken as the text written, and so is\n"
-    "                        a bare value given to a key that wants a text or a\n"
-    "                        path (product.version=2 is the text \"2\"):\n"
-    "                        --set product.version=1.2.3  --set setup.flags='[\"write-log\"]'\n"
-    "                        Paths are relative to the manifest's folder;\n"
-    "                        problems are reported as \"--set KEY: what is wrong\".\n"
-    "    The same manifest and inputs always give the same bytes. Problems of\n"
-    "    the manifest are reported as FILE:LINE: what is wrong; progress of\n"
-    "    large builds, with its rate, goes to standard error. The input files\n"
-    "    are read piece by piece and the archive is written as it is made, so\n"
-    "    memory holds a few archive blocks per thread, whatever the product's\n"
-    "    size.\n"
-    "\n"
-    "Inspecting:\n"
-    "  palisade-build inspect INSTALLER.exe\n"
-    "    Prints the payload header, the setup data field by field, the\n"
-    "    languages and the archive's records, and verifies every checksum.\n"
-    "    A damaged installer is reported with the error code the installer\n"
-    "    would stop with.\n"
-    "\n"
-    "Extracting:\n"
-    "  palisade-build extract INSTALLER.exe -o FOLDER\n"
-    "    Checks the installer as inspect does and writes every file of its\n"
-    "    archive below FOLDER (absent or empty) under its name, the path\n"
-    "    relative to its destination folder; every file's checksum is verified\n"
-    "    as it is written. Names that Windows takes for the same file go below\n"
-    "    \"#N/\" (N: the record number, from 1). A damaged installer, or a name\n"
-    "    that would leave FOLDER (\"..\", an absolute path, a drive letter, a\n"
-    "    device name such as NUL), is refused and nothing is written.\n"
-    "\n"
-    "Exit status: 0 on success (inspect: every check passed), 1 when the\n"
-    "build fails or a check fails, 2 for a wrong command line.\n";
-
 int usageError(const char* message) {
-  std::fprintf(stderr, "palisade-build: %s\n%s", message, kUsage);
-  return 2;
+  std::fprintf(stderr, "palisade-build: %s\n%s", message, usageText());
+  return kExitUsage;
+}
+
+bool isHelp(const char* argument) { return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0; }
+bool isQuiet(const char* argument) { return std::strcmp(argument, "-q") == 0 || std::strcmp(argument, "--quiet") == 0; }
+
+int help(std::string_view command) {
+  std::fputs(helpText(command).c_str(), stdout);
+  return kExitDone;
 }
 
 // The runtime of a build tree beside this program's: host/palisade-build,
@@ -101,18 +48,22 @@ std::filesystem::path defaultStub(const char* argv0, bool x64) {
   return tree;
 }
 
-int inspect(const char* path) {
+int inspect(const char* path, bool json) {
   String bytes;
   if (!readWholeFile(path, bytes)) {
     std::fprintf(stderr, "palisade-build: cannot read '%s'\n", path);
     return 1;
   }
   const Inspection inspection = inspectInstaller(bytes);
-  std::printf("%s: %zu bytes\n%s", path, bytes.size(), formatInspection(inspection).c_str());
+  if (json) {
+    std::fputs(inspectionJson(inspection, path, bytes.size()).c_str(), stdout);
+  } else {
+    std::printf("%s: %zu bytes\n%s", path, bytes.size(), formatInspection(inspection).c_str());
+  }
   return inspection.ok() ? 0 : 1;
 }
 
-int extract(const char* path, const char* folder) {
+int extract(const char* path, const char* folder, bool quiet) {
   String bytes;
   if (!readWholeFile(path, bytes)) {
     std::fprintf(stderr, "palisade-build: cannot read '%s'\n", path);
@@ -121,18 +72,22 @@ int extract(const char* path, const char* folder) {
   std::vector<ExtractedFile> written;
   std::string error;
   const bool ok = extractInstaller(bytes, pathFromUtf8(folder), written, error);
-  for (const ExtractedFile& file : written) std::printf("%s (%d bytes)\n", file.path.c_str(), file.size);
+  if (!quiet) {
+    for (const ExtractedFile& file : written) std::printf("%s (%d bytes)\n", file.path.c_str(), file.size);
+  }
   if (!ok) {
     std::fprintf(stderr, "palisade-build: %s: %s\n", path, error.c_str());
     return 1;
   }
-  std::printf("%zu file%s written below %s; every checksum matched\n", written.size(),
-              written.size() == 1 ? "" : "s", folder);
+  if (!quiet) {
+    std::printf("%zu file%s written below %s; every checksum matched\n", written.size(),
+                written.size() == 1 ? "" : "s", folder);
+  }
   return 0;
 }
 
 int build(const char* manifestPath, const char* outPath, std::filesystem::path stubPath,
-          const std::vector<std::string>& settings, int threads) {
+          const std::vector<std::string>& settings, int threads, bool quiet) {
   Manifest manifest;
   std::vector<ManifestError> errors;
   if (!readManifest(manifestPath, manifest, errors, settings)) {
@@ -150,7 +105,9 @@ int build(const char* manifestPath, const char* outPath, std::filesystem::path s
   manifest.build.threads = threads;
   std::string error;
   BuildProgress progress;
-  progress.report = [](const std::string& line) { std::fprintf(stderr, "palisade-build: %s\n", line.c_str()); };
+  if (!quiet) {
+    progress.report = [](const std::string& line) { std::fprintf(stderr, "palisade-build: %s\n", line.c_str()); };
+  }
   // The installer is written under a temporary name and takes its own name
   // only when it is whole: a failed build leaves a previous file as it was.
   const std::filesystem::path out = pathFromUtf8(outPath);
@@ -179,29 +136,59 @@ int build(const char* manifestPath, const char* outPath, std::filesystem::path s
   return 1;
 }
 
+// inspect, extract and schema: their status, or -1 for another command.
+int otherCommand(int argc, char** argv) {
+  const std::string_view command = argv[1];
+  if (command != "inspect" && command != "extract" && command != "schema") return -1;
+  std::vector<const char*> operands;
+  const char* out = nullptr;
+  bool json = false;
+  bool quiet = false;
+  for (int i = 2; i < argc; ++i) {
+    if (isHelp(argv[i])) return help(command);
+    if (command == "inspect" && std::strcmp(argv[i], "--json") == 0) {
+      json = true;
+    } else if (command == "extract" && isQuiet(argv[i])) {
+      quiet = true;
+    } else if (command == "extract" && std::strcmp(argv[i], "-o") == 0) {
+      if (i + 1 == argc || out) return usageError("extract takes one installer and -o FOLDER");
+      out = argv[++i];
+    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      return usageError((std::string(command) + ": unknown option " + argv[i]).c_str());
+    } else {
+      operands.push_back(argv[i]);
+    }
+  }
+  if (command == "schema") {
+    if (!operands.empty()) return usageError("schema takes nothing more");
+    std::fputs(manifestSchema().c_str(), stdout);
+    return kExitDone;
+  }
+  if (command == "inspect") {
+    if (operands.size() != 1) return usageError("inspect takes one installer");
+    return inspect(operands[0], json);
+  }
+  if (operands.size() != 1 || !out) return usageError("extract takes one installer and -o FOLDER");
+  return extract(operands[0], out, quiet);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return usageError("nothing to do");
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    std::printf("%s%s", kUsage, kHelp);
-    return 0;
+  if (isHelp(argv[1])) return help("");
+  if (std::strcmp(argv[1], "--version") == 0) {
+    if (argc != 2) return usageError("--version takes nothing more");
+    std::printf("%s\n", versionLine().c_str());
+    return kExitDone;
   }
-  if (std::strcmp(argv[1], "inspect") == 0) {
-    if (argc != 3) return usageError("inspect takes one installer");
-    return inspect(argv[2]);
-  }
-  if (std::strcmp(argv[1], "extract") == 0) {
-    if (argc != 5) return usageError("extract takes one installer and -o FOLDER");
-    if (std::strcmp(argv[2], "-o") == 0) return extract(argv[4], argv[3]);
-    if (std::strcmp(argv[3], "-o") == 0) return extract(argv[2], argv[4]);
-    return usageError("extract takes one installer and -o FOLDER");
-  }
+  if (const int status = otherCommand(argc, argv); status >= 0) return status;
   const char* manifest = nullptr;
   const char* out = nullptr;
   const char* stub = nullptr;
   bool x64 = false;
   int threads = 0;
+  bool quiet = false;
   std::vector<std::string> settings;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -217,6 +204,10 @@ int main(int argc, char** argv) {
       if (!hasValue || *end != '\0' || n < 1 || n > 256) return usageError("--threads needs a number from 1 to 256");
       threads = static_cast<int>(n);
       ++i;
+    } else if (isHelp(argv[i])) {
+      return help("build");
+    } else if (isQuiet(argv[i])) {
+      quiet = true;
     } else if (std::strcmp(argv[i], "--x64") == 0) {
       x64 = true;
     } else if (std::strcmp(argv[i], "--set") == 0) {
@@ -233,5 +224,5 @@ int main(int argc, char** argv) {
   if (!manifest) return usageError("no manifest given");
   if (!out) return usageError("no output file given (-o OUT.exe)");
   if (stub && x64) return usageError("--stub and --x64 both name the runtime; give one");
-  return build(manifest, out, stub ? std::filesystem::path(stub) : defaultStub(argv[0], x64), settings, threads);
+  return build(manifest, out, stub ? std::filesystem::path(stub) : defaultStub(argv[0], x64), settings, threads, quiet);
 }
