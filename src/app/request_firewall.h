@@ -16,11 +16,17 @@ namespace palisade {
 
 // The two functions the background request calls, working on a firewall that
 // `makeFirewall` makes when the authorization is asked for, and on `program`.
+// A withdrawal on another thread than the authorization's (the crash
+// handler's) leaves the first firewall to its thread and withdraws through
+// one of its own, with COM initialised on that thread for it.
 BackgroundRequestFirewall requestFirewall(std::function<std::unique_ptr<Firewall>()> makeFirewall,
                                           const String& program);
 
-// Installs them for the system's firewall and this process's executable.
+// Installs them for this process's executable, on the system's firewall or
+// on the one `setRequestFirewallMaker` named before (a test runtime's).
 void installRequestFirewall();
+using FirewallMaker = std::unique_ptr<Firewall> (*)();
+void setRequestFirewallMaker(FirewallMaker maker);
 
 }  // namespace palisade
 #endif

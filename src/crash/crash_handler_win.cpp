@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "crash/crash_handler.h"
+#include "lib/fatal.h"
 #include "lib/worker_threads.h"
 
 namespace palisade {
@@ -25,6 +26,8 @@ alignas(16) CONTEXT gContext;
 DWORD gFaultingThread = 0;
 
 constexpr DWORD kReportThreadStack = 1 << 20;
+// How long the process waits for its final steps before it ends all the same.
+constexpr DWORD kFinalStepsMs = 10000;
 
 CrashRecord recordFrom(const EXCEPTION_RECORD& exception, const CONTEXT& context) {
   CrashRecord record;
@@ -73,6 +76,23 @@ DWORD WINAPI reportThread(void*) {
   return static_cast<DWORD>(gRoutine(record, gFaultingThread));
 }
 
+DWORD WINAPI finalStepsThread(void*) {
+  runFinalSteps();
+  return 0;
+}
+
+// Whatever the filter answers, the process ends after it: first the final
+// steps (the firewall authorization goes), on a fresh thread, since the
+// faulting one may be short of stack or hold a lock they need, and for a
+// bounded time.
+LONG endingWith(LONG result) {
+  if (HANDLE worker = CreateThread(nullptr, kReportThreadStack, finalStepsThread, nullptr, 0, nullptr)) {
+    WaitForSingleObject(worker, kFinalStepsMs);
+    CloseHandle(worker);
+  }
+  return result;
+}
+
 LONG WINAPI filter(EXCEPTION_POINTERS* info) {
   if (!info || !info->ExceptionRecord) return EXCEPTION_CONTINUE_SEARCH;
   if (!gHaveException) {
@@ -85,9 +105,9 @@ LONG WINAPI filter(EXCEPTION_POINTERS* info) {
   switch (filterAction(info->ExceptionRecord->ExceptionCode, isWorkerThread(thread), gRoutine != nullptr,
                        gReportActive)) {
     case FilterAction::ContinueSearch:
-      return EXCEPTION_CONTINUE_SEARCH;
+      return endingWith(EXCEPTION_CONTINUE_SEARCH);
     case FilterAction::EndProcess:
-      return EXCEPTION_EXECUTE_HANDLER;
+      return endingWith(EXCEPTION_EXECUTE_HANDLER);
     case FilterAction::Report:
       break;
   }
@@ -104,7 +124,7 @@ LONG WINAPI filter(EXCEPTION_POINTERS* info) {
   }
   gLastResult = static_cast<int>(result);
   gReportActive = false;
-  return static_cast<LONG>(result);
+  return endingWith(static_cast<LONG>(result));
 }
 
 }  // namespace

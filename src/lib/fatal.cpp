@@ -23,11 +23,31 @@ std::vector<ExitStep>& exitSteps(ExitPhase phase) {
 FatalCallback gCallback = nullptr;
 std::atomic<bool> gFatalShown{false};
 
+// A fixed table: the crash handler runs the steps on a thread of its own,
+// without allocating.
+constexpr int kMaxFinalSteps = 8;
+std::atomic<FinalStep> gFinalSteps[kMaxFinalSteps];
+std::atomic<bool> gFinalStepsRun{false};
+
 }  // namespace
 
 void addFatalHook(FatalHook hook) { hooks().push_back(hook); }
 void setFatalCallback(FatalCallback callback) { gCallback = callback; }
 void addExitStep(ExitPhase phase, ExitStep step) { exitSteps(phase).push_back(std::move(step)); }
+
+void addFinalStep(FinalStep step) {
+  for (std::atomic<FinalStep>& slot : gFinalSteps) {
+    FinalStep empty = nullptr;
+    if (slot.load() == step || slot.compare_exchange_strong(empty, step)) return;
+  }
+  PALISADE_INTERNAL_FATAL();
+}
+
+void runFinalSteps() {
+  if (gFinalStepsRun.exchange(true)) return;
+  for (std::atomic<FinalStep>& slot : gFinalSteps)
+    if (FinalStep step = slot.load()) step();
+}
 
 void runExitSteps() {
   for (ExitPhase phase : {ExitPhase::Windows, ExitPhase::Stages, ExitPhase::System})
@@ -36,7 +56,12 @@ void runExitSteps() {
 
 void fatalStopText(const String& message) {
   String text = message.size() > kMaxFatalText ? message.substr(0, kMaxFatalText) : message;
-  if (gFatalShown.exchange(true)) terminateNow(1);
+  if (gFatalShown.exchange(true)) {
+    // A stop while the first is shown, or one that the exit steps of the
+    // first raised: the process ends at once, but not without the final steps.
+    runFinalSteps();
+    terminateNow(1);
+  }
   for (FatalHook hook : hooks()) hook();
   if (gCallback) {
     gCallback(text);  // the installer's callback shows the box and exits
@@ -66,6 +91,7 @@ void libraryFatalDisplay(const String& text) {
 }
 void orderlyExit(int code) {
   runExitSteps();
+  runFinalSteps();
   std::fflush(nullptr);
   std::_Exit(code);
 }

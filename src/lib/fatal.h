@@ -39,8 +39,18 @@ using ExitStep = std::function<void()>;
 void addExitStep(ExitPhase phase, ExitStep step);
 void runExitSteps();
 
-// The orderly exit: runs the exit steps once and ends the process with
-// `code`. Named apart from the C library's exit, which skips every step.
+// What must be undone however the process ends (the firewall authorization
+// the program gave itself): the orderly exit runs these after its steps, a
+// second fatal stop before it ends the process at once, and the crash
+// handler before the process ends. They run once, on whichever thread comes
+// first; a step must work on any thread.
+using FinalStep = void (*)();
+void addFinalStep(FinalStep step);
+void runFinalSteps();
+
+// The orderly exit: runs the exit steps once, then the final steps, and ends
+// the process with `code`. Named apart from the C library's exit, which
+// skips every step.
 [[noreturn]] void orderlyExit(int code);
 
 // Ends the process at once, without any teardown.

@@ -8,6 +8,7 @@ void terminateNow(int code) { ExitProcess(static_cast<UINT>(code)); }
 
 void orderlyExit(int code) {
   runExitSteps();
+  runFinalSteps();
   ExitProcess(static_cast<UINT>(code));
 }
 

@@ -81,7 +81,12 @@ struct BackgroundRequestFirewall {
   std::function<bool()> authorize;
   std::function<void()> withdraw;
 };
+// Installing them also registers the withdrawal as a final step of the
+// process (lib/fatal.h), so that a fatal stop or a crash withdraws it too.
 void setBackgroundRequestFirewall(BackgroundRequestFirewall firewall);
+// Withdraws the authorization now, once, when it was given, without waiting
+// for the request.
+void withdrawBackgroundRequestFirewall();
 // The name under which the executable is authorized.
 inline constexpr const char* kBackgroundRequestFirewallName = "Palisade Setup Installer";
 

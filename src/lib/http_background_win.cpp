@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 
+#include "lib/fatal.h"
 #include "lib/handle.h"
 #include "lib/http.h"
 #include "lib/http_response.h"
@@ -27,7 +28,7 @@ constexpr uint64_t kExitGraceMs = 5000;
 struct BackgroundRequest {
   OwnedHandle thread;
   std::atomic<uint64_t> started{0};
-  bool authorized = false;
+  std::atomic<bool> authorized{false};
 };
 
 BackgroundRequest gRequest;
@@ -73,7 +74,15 @@ DWORD WINAPI requestInBackground(void* parameter) {
 
 }  // namespace
 
-void setBackgroundRequestFirewall(BackgroundRequestFirewall firewall) { gFirewall = std::move(firewall); }
+void setBackgroundRequestFirewall(BackgroundRequestFirewall firewall) {
+  gFirewall = std::move(firewall);
+  // However the process ends, the program does not stay authorized.
+  addFinalStep(withdrawBackgroundRequestFirewall);
+}
+
+void withdrawBackgroundRequestFirewall() {
+  if (gRequest.authorized.exchange(false) && gFirewall.withdraw) gFirewall.withdraw();
+}
 
 void startBackgroundRequest(const String& url, const String& newVersion) {
   if (url.empty() || gRequest.thread) return;
@@ -94,8 +103,7 @@ void waitForBackgroundRequest() {
     WaitForSingleObject(gRequest.thread.get(), waited >= limit ? 0 : static_cast<DWORD>(limit - waited));
     gRequest.thread.reset();
   }
-  if (gRequest.authorized && gFirewall.withdraw) gFirewall.withdraw();
-  gRequest.authorized = false;
+  withdrawBackgroundRequestFirewall();
   closeInternetSession();
 }
 

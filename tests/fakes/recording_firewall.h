@@ -3,8 +3,10 @@
 // fail.
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "lib/firewall.h"
@@ -62,6 +64,46 @@ class RecordingFirewall : public Firewall {
     calls.push_back(code == 0 ? call : call + format(" -> %d", code));
     return code;
   }
+};
+
+// The recording firewall whose calls also go, one line each, to the end of a
+// file as they happen, so that a test sees them after the process that made
+// them has ended, however it ended. Several of them may write to one file.
+class FileRecordingFirewall : public RecordingFirewall {
+ public:
+  explicit FileRecordingFirewall(std::string path) : path_(std::move(path)) {}
+
+  int connect() override { return written(RecordingFirewall::connect()); }
+  void disconnect() override {
+    RecordingFirewall::disconnect();
+    written(0);
+  }
+  int addProgram(const String& path, const String& name) override {
+    return written(RecordingFirewall::addProgram(path, name));
+  }
+  int removeProgram(const String& path) override { return written(RecordingFirewall::removeProgram(path)); }
+  int openPort(int port, int protocol, const String& name) override {
+    return written(RecordingFirewall::openPort(port, protocol, name));
+  }
+  int closePort(int port, int protocol) override { return written(RecordingFirewall::closePort(port, protocol)); }
+  int isProgramAuthorized(const String& path, bool& authorized) override {
+    return written(RecordingFirewall::isProgramAuthorized(path, authorized));
+  }
+  int isPortOpen(int port, int protocol, bool& open) override {
+    return written(RecordingFirewall::isPortOpen(port, protocol, open));
+  }
+
+ private:
+  int written(int code) {
+    if (std::FILE* file = std::fopen(path_.c_str(), "ab")) {
+      for (; done_ < calls.size(); ++done_) std::fprintf(file, "%s\n", calls[done_].c_str());
+      std::fclose(file);
+    }
+    return code;
+  }
+
+  std::string path_;
+  size_t done_ = 0;
 };
 
 }  // namespace palisade::testsupport

@@ -18,6 +18,8 @@ void reenteringCallback(const String& text) {
   fatalStop("second");  // must end at once, without showing anything again
 }
 void exitStep() { std::fputs("[exit-step]", stderr); }
+void finalStep() { std::fputs("[final]", stderr); }
+void otherFinalStep() { std::fputs("[other-final]", stderr); }
 void lastExitStep() { std::fputs("[last-step]", stderr); }
 
 // The exit steps run by phase, whatever their registration order.
@@ -42,6 +44,54 @@ TEST(FatalStopDeathTest, SecondStopWhileTheFirstIsShownExitsAtOnce) {
         fatalStop("one");
       },
       testing::ExitedWithCode(1), "^\\[hook1\\]\\[first:one\\]$");
+}
+
+// The final steps (what must be undone however the process ends) run once,
+// after the exit steps, also when a second stop ends the process at once.
+TEST(FatalStopDeathTest, FinalStepsRunOnceOnEveryWayOut) {
+  const struct {
+    const char* name;
+    void (*run)();
+    int code;
+    const char* expected;
+  } cases[] = {
+      {"orderly exit",
+       [] {
+         addExitStep(ExitPhase::System, lastExitStep);
+         orderlyExit(3);
+       },
+       3, "^\\[last-step\\]\\[final\\]\\[other-final\\]$"},
+      {"fatal stop",
+       [] {
+         setFatalCallback(printingCallback);
+         fatalStop("one");
+       },
+       1, "^\\[callback:one\\]\\[final\\]\\[other-final\\]$"},
+      {"second stop while the first is shown",
+       [] {
+         setFatalCallback(reenteringCallback);
+         fatalStop("one");
+       },
+       1, "^\\[first:one\\]\\[final\\]\\[other-final\\]$"},
+      {"run early, then the exit",
+       [] {
+         runFinalSteps();
+         std::fputs("[between]", stderr);
+         orderlyExit(0);
+       },
+       0, "^\\[final\\]\\[other-final\\]\\[between\\]$"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          addFinalStep(finalStep);
+          addFinalStep(otherFinalStep);
+          addFinalStep(finalStep);  // a step registered twice runs once
+          c.run();
+        },
+        testing::ExitedWithCode(c.code), c.expected)
+        << c.name;
+  }
 }
 
 TEST(FatalStopDeathTest, MessageIsCutAt4095Bytes) {

@@ -311,4 +311,55 @@ TEST(CrashScenario, InformUsPostsTheReportWithTheUsersAdditions) {
   EXPECT_EQ(formFields(request.body), expected) << request.raw;
 }
 
+// The notification at the end of the installation has the installer
+// authorize itself in the firewall (the test runtime's recording firewall,
+// which writes each call to a file). However the run ends, the authorization
+// is withdrawn: through the orderly exit, through a fatal stop that the exit
+// raises again (the second ends the process at once), and through a crash.
+TEST(CrashScenario, TheInstallersOwnFirewallAuthorizationIsWithdrawnOnEveryWayOut) {
+  const struct {
+    const wchar_t* fault;
+    const char* how;
+  } cases[] = {
+      {L"", "the orderly exit"},
+      {L"library", "a fatal stop, raised again by the exit"},
+      {L"access", "a crash"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Scenario scenario;
+    scenario.runtimeFile = faultingRuntime();
+    std::string error;
+    const std::string manifest =
+        manifestFor("f", "", "") + "\n[texts]\nurl-after-install = \"http://127.0.0.1:9/installed\"\n";
+    ASSERT_TRUE(scenario.build(manifest, {{"readme.txt", "read me"}}, error)) << error;
+    const std::string folder = narrow1252(scenario.folder.wide()) + "\\Product";
+    const std::wstring record = scenario.folder.wide() + L"\\firewall.txt";
+    SetEnvironmentVariableW(L"PALISADE_TEST_FIREWALL_RECORD", record.c_str());
+    FaultSwitch fault(c.fault);
+    const int exitCode = scenario.runWithPerson(L"/a /d:\"" + widen(folder) + L"\"", [&](DWORD pid) {
+      // Whatever the run shows is answered: the fatal box with OK, the
+      // crash dialog with Exit; until the process has gone.
+      HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+      for (int round = 0; process && round < 1200 && WaitForSingleObject(process, 50) == WAIT_TIMEOUT; ++round) {
+        for (HWND window : topLevelWindows(pid)) {
+          if (isCrashDialog(window))
+            pressButton(window, IDC_CRASH_EXIT);
+          else if (className(window) == L"#32770")
+            pressButton(window, IDOK);
+        }
+      }
+      if (process) CloseHandle(process);
+    });
+    SetEnvironmentVariableW(L"PALISADE_TEST_FIREWALL_RECORD", nullptr);
+    EXPECT_NE(exitCode, -1) << "the run did not end";
+    const std::string program = narrow1252(scenario.installerPath());
+    const std::string calls = readWholeFile(record);
+    const size_t added = calls.find("add " + program + " as Palisade Setup Installer\n");
+    ASSERT_NE(added, std::string::npos) << "the installer never authorized itself:\n" << calls;
+    EXPECT_NE(calls.find("remove " + program + "\n", added), std::string::npos)
+        << "the authorization stayed (exit code " << exitCode << "):\n" << calls;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // firewall: what is asked of the firewall when the request starts and ends.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/request_firewall.h"
 #include "fakes/recording_firewall.h"
 
@@ -58,6 +60,31 @@ TEST(RequestFirewall, TheProgramIsAuthorizedForTheRequestAndWithdrawnOnlyWhenItW
     EXPECT_EQ(firewall.calls, c.calls) << c.name;
     EXPECT_TRUE(firewall.programs.empty()) << c.name;
   }
+}
+
+// The crash handler withdraws on a thread of its own: the firewall of the
+// authorizing thread is left to it, and one made on the withdrawing thread
+// takes the program out, once.
+TEST(RequestFirewall, AWithdrawalOnAnotherThreadGoesThroughAFirewallOfItsOwn) {
+  const String program = "C:\\Setup\\setup.exe";
+  RecordingFirewall firewall;
+  int made = 0;
+  const BackgroundRequestFirewall hooks = requestFirewall(
+      [&] {
+        ++made;
+        return std::make_unique<Forwarding>(firewall);
+      },
+      program);
+  ASSERT_TRUE(hooks.authorize());
+  std::thread([&] {
+    hooks.withdraw();
+    hooks.withdraw();
+  }).join();
+  hooks.withdraw();
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(firewall.calls, (std::vector<String>{"connect", "add C:\\Setup\\setup.exe as Palisade Setup Installer",
+                                                 "connect", "remove C:\\Setup\\setup.exe", "disconnect"}));
+  EXPECT_TRUE(firewall.programs.empty());
 }
 
 }  // namespace

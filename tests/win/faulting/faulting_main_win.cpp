@@ -7,14 +7,18 @@
 // faults at the start of its orderly exit, when the installation has written
 // its log and the windows are still open. With "internet" WinINet itself
 // faults when it is asked to send a request (its HttpSendRequestA begins
-// with an invalid instruction), wherever the run first asks it to.
+// with an invalid instruction), wherever the run first asks it to. With
+// PALISADE_TEST_FIREWALL_RECORD set to a file name, the run's firewall is the
+// recording one, which writes every call to that file.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "app/request_firewall.h"
 #include "app/startup.h"
+#include "fakes/recording_firewall.h"
 #include "lib/fatal.h"
 
 namespace {
@@ -71,6 +75,11 @@ void breakInternetSend() {
 }
 
 char gKind[32];
+char gFirewallRecord[MAX_PATH];
+
+std::unique_ptr<palisade::Firewall> recordingFirewall() {
+  return std::make_unique<palisade::testsupport::FileRecordingFirewall>(gFirewallRecord);
+}
 
 }  // namespace
 
@@ -80,5 +89,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     if (std::strcmp(gKind, "internet") == 0) breakInternetSend();
     else palisade::addExitStep(palisade::ExitPhase::Windows, [] { fault(gKind); });
   }
+  const DWORD record = GetEnvironmentVariableA("PALISADE_TEST_FIREWALL_RECORD", gFirewallRecord, sizeof gFirewallRecord);
+  if (record > 0 && record < sizeof gFirewallRecord) palisade::setRequestFirewallMaker(recordingFirewall);
   palisade::runProcess(instance, commandLine ? commandLine : "");
 }
