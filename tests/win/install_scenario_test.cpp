@@ -368,3 +368,53 @@ TEST(InstallScenario, LockedFileIsReplacedAtRestart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run that fails writes Install.LOG into a folder that every user may be
+// able to read: it names the installation's own folders, never the profile
+// of the person who ran the installer (the installer itself lies there, in
+// the scratch folder below the profile, as in a downloads folder), not even
+// where the private batch folder lies.
+TEST(InstallScenario, AFailedRunsLogNamesNothingOfTheUsersProfile) {
+  Scenario scenario;
+  std::string manifest = kProduct;
+  manifest.replace(manifest.find("\"verify-checksums\"]"), 19,
+                   "\"verify-checksums\", \"grant-install-folder-rights\"]");
+  manifest.replace(manifest.find("options = [\"uninstaller-without-payload\"]"), 41,
+                   "options = [\"uninstaller-without-payload\", \"restore-point\", \"capture-post-install-batch\"]");
+  manifest += R"(
+[batches]
+post-install = "cd"
+
+[[files]]
+source = "readme.txt"
+destination = 'Q:\Absent\readme.txt'
+
+[[files]]
+source = "server.dll"
+kind = "com-server"
+destination = '%InstallDir%\bin\server.dll'
+)";
+  Scenario::Contents contents = kContents;
+  contents["server.dll"] = "MZ but no library";
+  std::string error;
+  ASSERT_TRUE(scenario.build(manifest, contents, error)) << error;
+  const std::string folder = "C:\\PalisadeLogScenario-" + std::to_string(GetCurrentProcessId());
+  ProductKey key;
+  ASSERT_EQ(scenario.run(L"/a /d:\"" + wide(folder) + L"\""), 1);
+  const std::string log = readWholeFile(wide(folder + "\\Uninstall\\Install.LOG"));
+  ScratchFolder::removeTree(wide(folder));
+  ASSERT_NE(log.find("*** FAILURE SUMMARY ***\r\nThe folder could not be created: Q:\\Absent"), std::string::npos)
+      << log;
+  ASSERT_NE(log.find("Running Post-Installation Batch..."), std::string::npos) << log;
+  wchar_t profile[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH), 0u);
+  ASSERT_EQ(narrow1252(scenario.folder.wide()).find(narrow1252(profile)), 0u) << "the installer lies in the profile";
+  std::string lowerLog = log, lowerProfile = narrow1252(profile);
+  for (std::string* text : {&lowerLog, &lowerProfile})
+    for (char& c : *text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(lowerLog.find(lowerProfile), std::string::npos) << log;
+}
+
+}  // namespace
