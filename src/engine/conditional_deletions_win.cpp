@@ -5,6 +5,7 @@
 #include "engine/conditional_deletions.h"
 #include "engine/deletion_condition.h"
 #include "engine/variables.h"
+#include "lib/contained_delete.h"
 #include "lib/file_ops.h"
 #include "lib/file_times.h"
 #include "lib/system_error.h"
@@ -25,7 +26,16 @@ DeletionFileFacts factsOf(const FoundFile& file) {
   return facts;
 }
 
-bool deleteNow(const String& path) {
+// Below the installation folder a file goes only where it really lies: a
+// folder of the installation that has become a link is not followed.
+bool deleteNow(const ContainmentRoot& root, const String& path, bool& elsewhere) {
+  elsewhere = false;
+  switch (deleteFileInside(root, path)) {
+    case Deletion::Deleted: return true;
+    case Deletion::Failed: return false;
+    case Deletion::Elsewhere: elsewhere = true; return false;
+    case Deletion::Outside: break;
+  }
   uint32_t attributes = fileAttributes(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kClearedAttributes))
     setFileAttributes(path, attributes & ~kClearedAttributes);
@@ -39,6 +49,7 @@ void runConditionalDeletions(InstallState& state, bool installing) {
   std::vector<bool> done(records.size(), false);
   bool anything = false;
   const SetupFlag restart = installing ? SetupFlag::RestartRequired : SetupFlag::RestartAfterUninstall;
+  const ContainmentRoot root = containmentRoot(state.installationFolder);
 
   for (size_t i = 0; i < records.size(); ++i) {
     const FileDeletion& record = records[i];
@@ -51,7 +62,8 @@ void runConditionalDeletions(InstallState& state, bool installing) {
     for (const FoundFile& file : expandFileSpecification(specification, state.installationFolder)) {
       if (testDeletionCondition(record.kind, record.text, factsOf(file)) != DeletionTest::Holds) continue;
       const char* path = file.path.c_str();
-      if (deleteNow(file.path)) {
+      bool elsewhere = false;
+      if (deleteNow(root, file.path, elsewhere)) {
         if (installing) {
           state.stageLog.appendf("Deleted file: %s\r\n", path);
           anything = true;
@@ -61,7 +73,8 @@ void runConditionalDeletions(InstallState& state, bool installing) {
         continue;
       }
       String reason = lastErrorText();
-      if (!(record.flags & DeletionFlag::AtRestart)) {
+      // A deletion at the next restart would go by the path, through the link.
+      if (elsewhere || !(record.flags & DeletionFlag::AtRestart)) {
         if (installing) state.stageLog.appendf("Failed to delete file '%s': %s\r\n", path, reason.c_str());
         continue;
       }

@@ -77,9 +77,9 @@ class UninstallHostileScenario : public testing::Test {
     return snapshot;
   }
 
-  void buildAndInstall(const std::string& product, const std::string& flags) {
+  void buildAndInstall(const std::string& product, const std::string& flags, const std::string& more = "") {
     keyPath = std::string(kUninstallBase) + "\\" + product;
-    std::string manifest = kProduct;
+    std::string manifest = kProduct + more;
     manifest.replace(manifest.find("NAME"), 4, product);
     manifest.replace(manifest.find(" FLAGS"), 6, flags);
     std::string error;
@@ -122,9 +122,19 @@ TEST_F(UninstallHostileScenario, AProductNameWithQuotesUninstallsThroughItsComma
 // Wine the link is a Unix symbolic link, which Wine reports as a reparse
 // point and follows even when asked to open the link itself.
 TEST_F(UninstallHostileScenario, AFolderReplacedByALinkLeavesTheTargetsFilesAlone) {
-  for (const char* flags : {"", ", \"uninstaller-deletes-folder\""}) {
-    SCOPED_TRACE(*flags ? "the uninstaller deletes the installation folder" : "the product's files and folders");
-    buildAndInstall("Hostile Link " + tag, flags);
+  const struct {
+    const char* how;
+    const char* flags;
+    const char* more;
+  } cases[] = {
+      {"the product's files and folders", "", ""},
+      {"the uninstaller deletes the installation folder", ", \"uninstaller-deletes-folder\"", ""},
+      {"a conditional deletion of the uninstaller", "",
+       "\n[[deletions]]\npath = 'sub\\*.txt'\nflags = [\"uninstall\"]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    buildAndInstall("Hostile Link " + tag, c.flags, c.more);
     ASSERT_TRUE(CreateDirectoryW(widen(outside).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     ASSERT_TRUE(writeWholeFile(widen(outside + "\\a.txt"), "someone else's a"));
     ASSERT_TRUE(writeWholeFile(widen(outside + "\\b.txt"), "someone else's b"));
