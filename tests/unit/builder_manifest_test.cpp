@@ -188,6 +188,9 @@ const BadManifest kBadManifests[] = {
      "\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\",\"a.txt\"]\n", 4, "at most 20 files, not 21"},
     {"non-ascii key", "[product]\nname = \"P\"\n# caf\xC3\xA9 in a comment is fine\ncat\xC3\xA9gorie = 1\n", 4,
      "non-ASCII character outside a quoted text"},
+    {"number before a text", "[product]\nname = 1\"caf\xC3\xA9\"\n", 2, "begins with a digit or a sign"},
+    {"brace for a list's value", "[product]\nname = [1,\n}\n", 3, "or its closing ']' should be"},
+    {"date and a digit", "[product]\nname = 2024-01-01 1\n", 2, "a time is HH:MM"},
     {"exclude on a file", "[product]\nname = \"P\"\n[[files]]\nsource = \"a.txt\"\nexclude = [\"*.pdb\"]\n", 5,
      "[[files]] #1 exclude: applies only to a folder source"},
     {"exclude dot dot", "[product]\nname = \"P\"\n[[files]]\nsource = \"d\"\nexclude = [\"*.pdb\",\n\"../x\"]\n", 6,
@@ -280,34 +283,6 @@ TEST(BuilderManifest, SyntaxErrorsSayWhatToFix) {
                                      0),
               0u)
         << errors[0].text();
-  }
-}
-
-// The places where the TOML parser would test a non-ASCII character as a
-// blank are found; every kind of text, comment and escape is followed.
-TEST(BuilderManifest, UnsafeNonAsciiPlacesAreFound) {
-  const struct {
-    const char* document;
-    int line;
-  } cases[] = {
-      {"a = \"\xC3\xA9\"\n", 0},
-      {"a = '\xC3\xA9'\n", 0},
-      {"# \xC3\xA9\na = 1\n", 0},
-      {"\"\xC3\xA9\" = 1\n", 0},
-      {"a = \"\"\"\nx\n\xC3\xA9\"\"\"\n", 0},
-      {"a = '''\n\xC3\xA9'''\n", 0},
-      {"a = \"q\\\" \xC3\xA9\"\n", 0},             // an escaped quote does not end the text
-      {"a = \"\"\"x\"\"\"\"\"\n\xC3\xA9 = 1\n", 2},  // two extra quotes end the text
-      {"a = 1 \xC3\xA9\n", 1},
-      {"a = \"x\"\n\nb\xC3\xA9 = 2\n", 3},
-      {"a = 'x\n\xC3\xA9 = 1\n", 2},                // an unterminated text ends at the line
-      {"a = \"\"\"x\\\xC3\xA9\"\"\"\n", 1},              // an escape of a non-ASCII character
-      {"a = \"\"\"x\\\n\n  \xC3\xA9\"\"\"\n", 3},         // first after a line-ending backslash
-      {"a = \"\"\"x\\\n  y\xC3\xA9\"\"\"\n", 0},
-      {"a = \"x\\\xC3\xA9\"\n", 0},                  // single-line texts do not test for blanks
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(findUnsafeCharacter(c.document).line, c.line) << c.document;
   }
 }
 

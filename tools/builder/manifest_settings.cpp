@@ -95,8 +95,8 @@ std::string quoted(std::string_view text) {
 bool parseValue(std::string_view value, const std::string& origin, toml::parse_result& out,
                 std::string& problem) {
   const std::string document = "v = " + std::string(value) + "\n";
-  if (findUnsafeCharacter(document).line) {
-    problem = "a non-ASCII character outside a quoted text";
+  if (UnsafeCharacter unsafe = findUnsafeCharacter(document); unsafe.line) {
+    problem = std::move(unsafe.what);
     return false;
   }
   out = toml::parse(document, std::string_view(origin));

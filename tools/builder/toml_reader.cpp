@@ -35,67 +35,6 @@ std::filesystem::path Diagnostics::resolve(std::string_view relative) const {
 
 // ---------------------------------------------------------------- helpers
 
-UnsafeCharacter findUnsafeCharacter(std::string_view doc) {
-  int line = 1;
-  size_t i = 0;
-  const auto at = [&](size_t k) { return k < doc.size() ? doc[k] : '\0'; };
-  const auto nonAscii = [&](size_t k) { return static_cast<unsigned char>(at(k)) >= 0x80; };
-  const auto startsWith = [&](size_t k, std::string_view what) { return doc.substr(k, what.size()) == what; };
-  while (i < doc.size()) {
-    const char c = doc[i];
-    if (c == '\n') {
-      ++line;
-      ++i;
-    } else if (c == '#') {
-      while (i < doc.size() && doc[i] != '\n') ++i;
-    } else if (c == '"' || c == '\'') {
-      const bool basic = c == '"';
-      const std::string_view triple = basic ? "\"\"\"" : "'''";
-      const bool multiLine = startsWith(i, triple);
-      i += multiLine ? 3 : 1;
-      while (i < doc.size()) {
-        if (basic && doc[i] == '\\') {
-          ++i;
-          if (multiLine && nonAscii(i)) return {line, "a non-ASCII character right after a backslash"};
-          if (multiLine && std::string_view(" \t\r\n").find(at(i)) != std::string_view::npos) {
-            // A line-ending backslash: the parser skips the blanks and line
-            // breaks that follow and tests the next character as a blank.
-            while (i < doc.size() && std::string_view(" \t\r\n").find(doc[i]) != std::string_view::npos) {
-              if (doc[i++] == '\n') ++line;
-            }
-            if (nonAscii(i)) {
-              return {line, "a non-ASCII character first after a line-ending backslash (start the line with an "
-                            "ASCII character)"};
-            }
-            continue;
-          }
-          if (at(i) == '\n') ++line;
-          ++i;
-        } else if (multiLine && startsWith(i, triple)) {
-          i += 3;
-          // Up to two more quotes belong to the text ("""a""""" ends in a quote).
-          for (int extra = 0; extra < 2 && at(i) == c; ++extra) ++i;
-          break;
-        } else if (!multiLine && doc[i] == c) {
-          ++i;
-          break;
-        } else if (doc[i] == '\n') {
-          ++line;
-          ++i;
-          if (!multiLine) break;  // an unterminated text: the parser stops here
-        } else {
-          ++i;
-        }
-      }
-    } else if (nonAscii(i)) {
-      return {line, "a non-ASCII character outside a quoted text (put such a key in quotes)"};
-    } else {
-      ++i;
-    }
-  }
-  return {};
-}
-
 bool parseToml(Diagnostics& diagnostics, std::string_view document, const std::string& displayName,
                toml::parse_result& result) {
   if (const UnsafeCharacter unsafe = findUnsafeCharacter(document); unsafe.line) {

@@ -21,6 +21,7 @@
 #include "builder/manifest.h"
 #include "builder/manifest_keys.h"
 #include "builder/names.h"
+#include "builder/toml_guard.h"
 #include "lib/text.h"
 #include "payload/setup_data.h"
 
@@ -61,20 +62,9 @@ class Diagnostics {
   std::map<const toml::node*, std::string> commandLineTexts_;
 };
 
-// The TOML parser's test whether a non-ASCII character is a blank runs into
-// an unreachable branch for most such characters. It makes that test outside
-// quoted texts (where TOML allows no such character anyway), after a
-// backslash in a multi-line text and on the first character after a
-// line-ending backslash; the manifest reader refuses those documents before
-// parsing. `line` is 0 when the document has none.
-struct UnsafeCharacter {
-  int line = 0;
-  std::string what;
-};
-UnsafeCharacter findUnsafeCharacter(std::string_view document);
-
-// Parses a TOML document; problems (including the one above) become errors
-// of `diagnostics` in the file `displayName`. False when it does not parse.
+// Parses a TOML document; problems (including the places findUnsafeCharacter
+// finds) become errors of `diagnostics` in the file `displayName`. False when
+// it does not parse.
 bool parseToml(Diagnostics& diagnostics, std::string_view document, const std::string& displayName,
                toml::parse_result& result);
 
