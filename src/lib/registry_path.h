@@ -58,6 +58,9 @@ constexpr uint32_t Required = 0x02;      // a missing value is a fatal stop
 constexpr uint32_t UnquoteItems = 0x200;  // multi-string: remove each item's double quotes
 constexpr uint32_t Wide = 0x1000;         // the name is UTF-16 (bytes, little-endian)
 constexpr uint32_t KeepTerminator = 0x2000;
+// text: a REG_EXPAND_SZ value comes with its environment variables replaced
+// (a REG_SZ value stays as it is)
+constexpr uint32_t ExpandVariables = 0x4000;
 }  // namespace RegistryRead
 
 // Flags of the key deletions, the existence test and the all-users value deletion.

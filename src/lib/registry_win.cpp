@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 
 #include "lib/decimal.h"
 #include "lib/fatal.h"
@@ -261,6 +263,27 @@ namespace {
       kProductFamily, path.c_str(), name.c_str());
 }
 
+// An expandable value's text with the environment's variables replaced; as
+// it is when the system cannot expand it. `wide` text is UTF-16 bytes.
+String expandedText(const String& data, bool wide) {
+  if (wide) {
+    const std::wstring text = wideFromBytes(data);
+    const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+    if (needed == 0) return data;
+    std::wstring out(needed, L'\0');
+    if (ExpandEnvironmentStringsW(text.c_str(), out.data(), needed) == 0) return data;
+    out.resize(wcslen(out.c_str()));
+    return String(reinterpret_cast<const char*>(out.data()), out.size() * 2);
+  }
+  const String text(data.c_str());  // up to a kept terminator
+  const DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
+  if (needed == 0) return data;
+  String out(needed, '\0');
+  if (ExpandEnvironmentStringsA(text.c_str(), out.data(), needed) == 0) return data;
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
 int32_t numberFromBytes(const String& data) {
   uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(data[i]);
@@ -277,6 +300,8 @@ String RegistryKey::readText(const String& name, const String& defaultValue, uin
     return defaultValue;
   }
   if (type == REG_DWORD) return format("%d", numberFromBytes(data));
+  if (type == REG_EXPAND_SZ && (flags & RegistryRead::ExpandVariables))
+    return expandedText(data, flags & RegistryRead::Wide);
   return data;
 }
 

@@ -112,8 +112,10 @@ String consoleCommandLine() {
   RegistryKey key;
   if (key.open(RegistryRoot::LocalMachine, uninstallKeyPath(state.setup.uninstallKeyName), RegistryOpen::OpenOnly,
                RegistryRights::Read)) {
-    command = key.readText("QuietUninstallString");
-    if (command.empty()) command = key.readText("UninstallString");
+    // Another tool may have registered the command as an expandable value
+    // ("%ProgramFiles%\..."); the batch would take its "%" literally.
+    command = key.readText("QuietUninstallString", String(), RegistryRead::ExpandVariables);
+    if (command.empty()) command = key.readText("UninstallString", String(), RegistryRead::ExpandVariables);
     key.closeAll();
   }
   if (command.empty()) stop(state, languageString(state, TextCode::MustUninstallText));

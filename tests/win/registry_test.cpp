@@ -212,6 +212,11 @@ TEST_F(RegistryTest, TypedWritesStoreExactBytesAndReadBack) {
 
   EXPECT_EQ(key.readText("text"), "hello");
   EXPECT_EQ(key.readText("expand"), "%SystemRoot%\\x");  // not expanded by the read
+  char systemRoot[MAX_PATH];
+  ASSERT_GT(GetEnvironmentVariableA("SystemRoot", systemRoot, MAX_PATH), 0u);
+  EXPECT_EQ(key.readText("expand", "", RegistryRead::ExpandVariables), String(systemRoot) + "\\x");
+  ASSERT_TRUE(key.writeText("percent", "%SystemRoot%"));
+  EXPECT_EQ(key.readText("percent", "", RegistryRead::ExpandVariables), "%SystemRoot%");  // a plain text stays
   EXPECT_EQ(key.readText("binary"), String("\x01\x00\xFF", 3));
   EXPECT_EQ(key.readNumber("number"), -2);
   EXPECT_EQ(key.readText("number"), "-2");
@@ -275,6 +280,16 @@ TEST_F(RegistryTest, WideNamesAndData) {
   EXPECT_EQ(key.readText(wideBytes(name), "", RegistryRead::Wide), wideBytes(data));
   EXPECT_EQ(key.readText(wideBytes(name), "", RegistryRead::Wide | RegistryRead::KeepTerminator),
             wideBytes(data) + String(2, '\0'));
+
+  // An expandable wide value: the variable goes, the letters outside the
+  // code page stay.
+  ASSERT_TRUE(key.writeText(wideBytes(u"expand"), wideBytes(u"%SystemDrive%\\\u0416"),
+                            RegistryWrite::Wide | RegistryWrite::Expandable));
+  char drive[MAX_PATH];
+  ASSERT_GT(GetEnvironmentVariableA("SystemDrive", drive, MAX_PATH), 0u);
+  const std::string driveText(drive);
+  EXPECT_EQ(key.readText(wideBytes(u"expand"), "", RegistryRead::Wide | RegistryRead::ExpandVariables),
+            wideBytes(std::u16string(driveText.begin(), driveText.end()) + u"\\\u0416"));
 
   ASSERT_TRUE(key.writeMultiString(wideBytes(u"list"), {wideBytes(u"\u0416"), wideBytes(u"b")}, RegistryWrite::Wide));
   std::vector<String> items;

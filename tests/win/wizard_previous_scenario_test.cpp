@@ -181,6 +181,37 @@ TEST_F(WizardScenarioMustUninstall, UninstallInAutomaticModeRemovesThePreviousAn
                         "the previous installation and its uninstaller's batch to be gone"));
 }
 
+// Another tool registered the command as an expandable value: the batch
+// gets it with the variable replaced (its "%" would otherwise be taken
+// literally), so the previous version goes before the installer runs again.
+TEST_F(WizardScenarioMustUninstall, AnExpandableUninstallCommandReachesTheBatchExpanded) {
+  const size_t drive = quietUninstall.find("C:\\");
+  ASSERT_NE(drive, std::string::npos) << quietUninstall;
+  const std::string expandable = quietUninstall.substr(0, drive) + "%SystemDrive%" + quietUninstall.substr(drive + 2);
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  const LONG written = RegSetValueExA(key, "QuietUninstallString", 0, REG_EXPAND_SZ,
+                                      reinterpret_cast<const BYTE*>(expandable.c_str()), expandable.size() + 1);
+  RegCloseKey(key);
+  ASSERT_EQ(written, ERROR_SUCCESS);
+  const std::wstring arguments = L"/a /d:\"" + widen(install) + L"\"";
+  std::string batch;
+  const int exitCode = scenario.runWithPerson(arguments, [&](DWORD id) {
+    WizardWalk walk(id);
+    if (HWND page = walk.next()) {
+      walk.press(page, IDC_PAGE_GO_ON);
+      batch = readBatchWhenWritten(10000);
+    }
+    walk.watchUntilEnd();
+  });
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_EQ(batch, expectedBatch(arguments));
+  ASSERT_TRUE(batchDone());
+  expectInstalledIn(install, "2.0");
+  EXPECT_TRUE(waitUntil([&] { return !pathExists(previous) && !selfRemovalBatchExists(); },
+                        "the previous installation and its uninstaller's batch to be gone"));
+}
+
 // The batch is read by the command processor, in the console's code page
 // and with "%" starting a variable: a destination with a letter outside ASCII
 // and a "%" still reaches the installer that the batch starts again.
