@@ -48,7 +48,10 @@ String reinstallBatchText(const String& uninstallCommand, const String& ownComma
 }
 
 void keepProgramsForUninstaller(std::vector<ProgramToClose>& programs) {
-  std::erase_if(programs, [](const ProgramToClose& program) { return (program.phases & 6) == 0; });
+  // Bit 1 (value 2) marks a program the uninstaller closes; the bit of its
+  // second pass (value 4) is the uninstaller's own, derived when it reads the
+  // list back, and keeps nothing here.
+  std::erase_if(programs, [](const ProgramToClose& program) { return (program.phases & 2) == 0; });
 }
 
 }  // namespace palisade

@@ -111,17 +111,21 @@ TEST(WizardRules, ReinstallBatchHasItsThreeLines) {
             "del \"C:\\T%%\\utrri.bat\"\r\n");
 }
 
+// The records whose phase bits have bit 1 (value 2, the uninstaller's) stay,
+// in their order; every other combination of the byte's bits goes.
 TEST(WizardRules, OnlyTheUninstallersProgramsStayAfterTheInstallersPass) {
-  std::vector<ProgramToClose> programs(5);
-  for (int i = 0; i < 5; ++i) {
-    programs[i].displayName = std::to_string(i);
-    programs[i].phases = static_cast<uint8_t>(std::vector<int>{1, 2, 4, 0, 7}[i]);
+  const uint8_t phases[] = {1, 2, 4, 0, 7, 3, 6, 5, 0xFD, 0xFF, 0x80};
+  std::vector<ProgramToClose> programs;
+  for (const uint8_t bits : phases) {
+    ProgramToClose program;
+    program.displayName = std::to_string(bits);
+    program.phases = bits;
+    programs.push_back(program);
   }
   keepProgramsForUninstaller(programs);
-  ASSERT_EQ(programs.size(), 3u);
-  EXPECT_EQ(programs[0].displayName, "1");
-  EXPECT_EQ(programs[1].displayName, "2");
-  EXPECT_EQ(programs[2].displayName, "4");
+  std::vector<String> kept;
+  for (const ProgramToClose& program : programs) kept.push_back(program.displayName);
+  EXPECT_EQ(kept, (std::vector<String>{"2", "7", "3", "6", "255"}));
 }
 
 }  // namespace
