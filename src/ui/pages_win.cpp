@@ -8,6 +8,7 @@
 #include "ui/background_window.h"
 #include "ui/dialog_host.h"
 #include "ui/dialog_ids.h"
+#include "ui/language_page.h"
 #include "ui/message_box.h"
 #include "ui/page_setup.h"
 #include "ui/pages.h"
@@ -51,6 +52,17 @@ String userLanguageName() {
   return text;
 }
 
+}  // namespace
+
+void selectFirstLanguage(HWND dialog, const String& ownName) {
+  // Every entry begins with an empty name, so the first is the one it finds;
+  // the list box itself (Wine's at least) finds nothing for an empty text.
+  if (ownName.empty() || (!selectLanguageNamed(dialog, ownName) && !selectLanguageNamed(dialog, "English")))
+    SendDlgItemMessageW(dialog, IDC_PAGE_LANGUAGES, LB_SETCURSEL, 0, 0);
+}
+
+namespace {
+
 // The page and the background window in the selected language.
 void applyLanguage(InstallState& state, HWND dialog, PageStyle style) {
   if (!state.setupFlag(SetupFlag::LanguagePageKeepsTitle))
@@ -86,9 +98,7 @@ INT_PTR CALLBACK languageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
           SendDlgItemMessageA(dialog, IDC_PAGE_LANGUAGES, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(language.c_str()));
         }
       }
-      const String own = userLanguageName();
-      if ((own.empty() || !selectLanguageNamed(dialog, own)) && !selectLanguageNamed(dialog, "English"))
-        SendDlgItemMessageW(dialog, IDC_PAGE_LANGUAGES, LB_SETCURSEL, 0, 0);
+      selectFirstLanguage(dialog, userLanguageName());
       const int selected = listSelection(dialog);
       state.setup.languages.languageIndex = selected >= 0 ? selected : 0;
       decoratePage(state, dialog, gLanguageStyle, languageString(state, TextCode::LanguagePageTitle));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/dialog_ids.h"
+#include "ui/language_page.h"
 #include "ui/page_rules.h"
 #include "ui/pages.h"
 #include "win/support/indexed_picture.h"
@@ -149,6 +150,35 @@ TEST_F(Pages, LanguagePageStartsOnTheUsersLanguageOrEnglishOrTheFirst) {
     EXPECT_EQ(palisade::showLanguagePage(state_), IDC_PAGE_CANCEL);
     person.finish();
     EXPECT_EQ(selected, c.selected);
+  }
+}
+
+// The same choice for any name of the user's language, on a list box of
+// the system: an empty name begins every entry, so the first one is chosen.
+TEST_F(Pages, TheFirstLanguageChoiceFollowsTheNameAsTheListFindsIt) {
+  const struct {
+    const char* own;
+    std::vector<std::string> languages;
+    int selected;
+  } cases[] = {
+      {"", {"Deutsch", "English", "Fran\xe7" "ais"}, 0},
+      {"", {"Fran\xe7" "ais", "ENGLISH"}, 0},
+      {"fran\xe7", {"Deutsch", "English", "Fran\xe7" "ais"}, 2},
+      {"Dansk", {"Deutsch", "English (US)"}, 1},
+      {"Dansk", {"Deutsch", "Fran\xe7" "ais"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("own name \"") + c.own + "\"");
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | LBS_NOTIFY, 0, 0, 180, 180, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PAGE_LANGUAGES)), nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    for (const std::string& language : c.languages)
+      SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(language.c_str()));
+    palisade::selectFirstLanguage(parent, c.own);
+    EXPECT_EQ(static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)), c.selected);
+    DestroyWindow(parent);
   }
 }
 
