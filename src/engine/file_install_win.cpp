@@ -192,8 +192,10 @@ void countSharedFiles(InstallState& state) {
   state.sharedFilesText = state.previousSharedFiles;
   // Nothing to count needs no key: a machine without one has not failed.
   if (state.sharedList.empty()) return;
+  // A new system (and a stripped one) may have no such key yet: the counts
+  // start it, or the uninstaller would never release the files.
   RegistryKey key;
-  if (!key.open(RegistryRoot::LocalMachine, kSharedDllsKey, RegistryOpen::OpenOnly, RegistryRights::ReadWrite)) {
+  if (!key.open(RegistryRoot::LocalMachine, kSharedDllsKey, 0, RegistryRights::ReadWrite)) {
     state.failureSummary += "Registry error: unable to increment shared file reference counts.\r\n\r\n";
     return;
   }

@@ -438,48 +438,6 @@ TEST_F(FileStage, LockedFileOfAPlainKindIsReported) {
 
 // ---------------------------------------------------------------- reference counts
 
-// The SharedDLLs key as it was before a test, put back afterwards (removed
-// when it did not exist).
-class SharedDllsSnapshot {
- public:
-  SharedDllsSnapshot() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-    existed_ = true;
-    for (DWORD index = 0;; ++index) {
-      wchar_t name[16384];
-      DWORD nameLength = 16384, type = 0, size = 0;
-      if (RegEnumValueW(key, index, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
-      Value value{std::wstring(name, nameLength), type, std::string(size, '\0')};
-      nameLength = 16384;
-      RegEnumValueW(key, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(value.data.data()), &size);
-      values_.push_back(value);
-    }
-    RegCloseKey(key);
-  }
-  ~SharedDllsSnapshot() {
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSharedDlls);
-    if (!existed_) return;
-    HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-      return;
-    for (const Value& value : values_)
-      RegSetValueExW(key, value.name.c_str(), 0, value.type, reinterpret_cast<const BYTE*>(value.data.data()),
-                     DWORD(value.data.size()));
-    RegCloseKey(key);
-  }
-
- private:
-  struct Value {
-    std::wstring name;
-    DWORD type;
-    std::string data;
-  };
-  bool existed_ = false;
-  std::vector<Value> values_;
-};
-
 DWORD countOf(const String& name) {
   DWORD value = 0, size = sizeof(value), type = 0;
   HKEY key;
@@ -492,7 +450,7 @@ DWORD countOf(const String& name) {
 TEST(SharedFileCounts, CountsNewEntriesOnce) {
   ScratchFolder scratch;
   const String a = scratch.path("a.dll"), b = scratch.path("b.dll"), c = scratch.path("c.dll");
-  SharedDllsSnapshot snapshot;
+  const testsupport::SavedRegistryKey snapshot(HKEY_LOCAL_MACHINE, kSharedDlls);
   HKEY key;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
             ERROR_SUCCESS);
@@ -519,7 +477,7 @@ TEST(SharedFileCounts, CountsNewEntriesOnce) {
 TEST(SharedFileCounts, AMarkerChangeCountsAgain) {
   ScratchFolder scratch;
   const String a = scratch.path("a.dll");
-  SharedDllsSnapshot snapshot;
+  const testsupport::SavedRegistryKey snapshot(HKEY_LOCAL_MACHINE, kSharedDlls);
   HKEY key;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
             ERROR_SUCCESS);
@@ -537,7 +495,7 @@ TEST(SharedFileCounts, Utf8PathsGoThroughTheWideCalls) {
   ScratchFolder scratch;
   const String path = "|" + scratch.path() + "\\\xE2\x82\xAC\xE4\xB8\xAD.dll";  // euro sign, a CJK character
   const std::wstring wideName = scratch.wide() + L"\\\x20AC\x4E2D.dll";
-  SharedDllsSnapshot snapshot;
+  const testsupport::SavedRegistryKey snapshot(HKEY_LOCAL_MACHINE, kSharedDlls);
   HKEY key;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
@@ -557,22 +515,23 @@ TEST(SharedFileCounts, Utf8PathsGoThroughTheWideCalls) {
   EXPECT_EQ(state.sharedFilesText, "\"" + path + "^\"");
 }
 
-TEST(SharedFileCounts, MissingKeyChangesNothing) {
-  SharedDllsSnapshot snapshot;
+// A new system (a new Wine prefix among them) has no SharedDLLs key: the
+// first count creates it, and the entry is listed for the uninstaller.
+TEST(SharedFileCounts, AMissingKeyIsCreatedByTheFirstCount) {
+  const testsupport::SavedRegistryKey snapshot(HKEY_LOCAL_MACHINE, kSharedDlls);
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSharedDlls);
   InstallState state;
-  state.sharedList = {"C:\\x.dll"};
+  state.sharedList = {"C:\\x.dll^"};
   state.previousSharedFiles = "\"C:\\y.dll\"";
   countSharedFiles(state);
-  EXPECT_EQ(state.failureSummary, "Registry error: unable to increment shared file reference counts.\r\n\r\n");
-  HKEY key;
-  EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_READ, &key), ERROR_SUCCESS);
-  // What the previous installation counted stays listed.
-  EXPECT_EQ(state.sharedFilesText, "\"C:\\y.dll\"");
+  EXPECT_EQ(state.failureSummary, "");
+  EXPECT_EQ(countOf("C:\\x.dll"), 1u);
+  // What the previous installation counted stays listed before it.
+  EXPECT_EQ(state.sharedFilesText, "\"C:\\y.dll\";\"C:\\x.dll^\"");
 }
 
 TEST(SharedFileCounts, NothingToCountNeedsNoKey) {
-  SharedDllsSnapshot snapshot;
+  const testsupport::SavedRegistryKey snapshot(HKEY_LOCAL_MACHINE, kSharedDlls);
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSharedDlls);
   InstallState state;
   state.previousSharedFiles = "\"C:\\y.dll\"";

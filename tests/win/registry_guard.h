@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "lib/handle.h"
 #include "lib/text.h"
@@ -64,6 +65,52 @@ class SavedRegistryValue {
   bool existed_ = false;
   DWORD type_ = REG_SZ;
   std::string data_;
+};
+
+// Remembers a key of values (its subkeys are not kept) and puts it back as
+// it was on destruction: removed when it did not exist, else with exactly
+// the values it had.
+class SavedRegistryKey {
+ public:
+  SavedRegistryKey(HKEY root, std::string subkey) : root_(root), subkey_(std::move(subkey)) {
+    palisade::OwnedKey key;
+    if (RegOpenKeyExA(root_, subkey_.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) return;
+    existed_ = true;
+    for (DWORD index = 0;; ++index) {
+      wchar_t name[16384];
+      DWORD nameLength = 16384, type = 0, size = 0;
+      if (RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+      Value value{std::wstring(name, nameLength), type, std::string(size, '\0')};
+      nameLength = 16384;
+      RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(value.data.data()),
+                    &size);
+      values_.push_back(value);
+    }
+  }
+  ~SavedRegistryKey() {
+    RegDeleteTreeA(root_, subkey_.c_str());
+    if (!existed_) return;
+    palisade::OwnedKey key;
+    if (RegCreateKeyExA(root_, subkey_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.out(), nullptr) !=
+        ERROR_SUCCESS)
+      return;
+    for (const Value& value : values_)
+      RegSetValueExW(key.get(), value.name.c_str(), 0, value.type, reinterpret_cast<const BYTE*>(value.data.data()),
+                     DWORD(value.data.size()));
+  }
+  SavedRegistryKey(const SavedRegistryKey&) = delete;
+  SavedRegistryKey& operator=(const SavedRegistryKey&) = delete;
+
+ private:
+  struct Value {
+    std::wstring name;
+    DWORD type;
+    std::string data;
+  };
+  HKEY root_;
+  std::string subkey_;
+  bool existed_ = false;
+  std::vector<Value> values_;
 };
 
 // A text value read outside the layer; empty when missing.

@@ -409,6 +409,55 @@ TEST_F(UninstallScenario, ComServerTypeLibraryAndFontAreRegisteredAndTakenBack) 
   EXPECT_EQ(MachineSnapshot::difference(before, after), "");
 }
 
+// Tried as a new user would: a new prefix has no SharedDLLs key. The counts
+// create it, so the uninstaller releases the COM server that went into the
+// system folder and the type library: both are unregistered, and the
+// server's file goes from the system folder.
+TEST_F(UninstallScenario, AComServerInTheSystemFolderGoesFromASystemWithoutSharedCounts) {
+  const std::string clsid = "CLSID\\{5E1A4C21-7B0D-4F36-9A52-3C8D1E0F6B47}";
+  const std::string typeLib = "TypeLib\\{8D3B2F6A-41C7-4E95-B0A8-7F2C6D19E354}";
+  classesKeys = {clsid, typeLib};
+  const SavedRegistryKey counts(HKEY_LOCAL_MACHINE, kSharedDlls);
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSharedDlls);
+  char system[MAX_PATH] = {};
+  ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
+  const std::string server = std::string(system) + "\\palisade-scenario-" + tag + ".dll";
+  struct FileCleanup {
+    std::string path;
+    ~FileCleanup() { DeleteFileA(path.c_str()); }
+  } cleanup{server};
+
+  buildAndInstall(plainManifest() + tagged(R"TOML(
+[[files]]
+source = "server.dll"
+kind = "com-server"
+destination = '%SystemDir%\palisade-scenario-@.dll'
+
+[[files]]
+source = "library.tlb"
+kind = "type-library"
+destination = '%InstallDir%\bin\library.tlb'
+)TOML",
+                                           tag),
+                  withComponentFiles(kPlainContents));
+  const std::string log = readWholeFile(widen(install + "\\Uninstall\\Data\\Install.LOG"));
+  EXPECT_EQ(log.find("Registry error"), std::string::npos) << log;
+  EXPECT_EQ(palisade::upperAscii(registryText(HKEY_CLASSES_ROOT, clsid + "\\InprocServer32", "")),
+            palisade::upperAscii(server));
+  EXPECT_TRUE(registryKeyExists(HKEY_CLASSES_ROOT, typeLib));
+  const std::string shared = registryText(HKEY_LOCAL_MACHINE, keyPath, "SharedFiles");
+  EXPECT_NE(palisade::upperAscii(shared).find(palisade::upperAscii("\"" + server + "^\"")), std::string::npos)
+      << shared;
+
+  EXPECT_EQ(runRegistered("QuietUninstallString"), 0);
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_TRUE(selfRemovalDone());
+  EXPECT_FALSE(registryKeyExists(HKEY_CLASSES_ROOT, clsid));
+  EXPECT_FALSE(registryKeyExists(HKEY_CLASSES_ROOT, typeLib));
+  EXPECT_FALSE(pathExists(server));
+  EXPECT_FALSE(registryValueExists(HKEY_LOCAL_MACHINE, kSharedDlls, server));
+}
+
 // The Windows Installer package and the driver package come from the build's
 // fixtures: the package puts a file under the 64-bit program files folder, a
 // registry value and its own Uninstall key; the driver's .inf is copied into
