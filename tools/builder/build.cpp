@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
+#include "builder/host_system.h"
 #include "builder/input_files.h"
 #include "payload/archive.h"
 #include "payload/payload_header.h"
@@ -247,7 +247,7 @@ bool build(const Manifest& manifest, std::string_view runtime, const AddFile& ad
 
 int buildThreads(int requested) {
   if (requested > 0) return requested;
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return processorCount();
 }
 
 bool buildInstaller(const Manifest& manifest, std::string_view runtime, InstallerOutput& output,

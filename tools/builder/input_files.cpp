@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "builder/host_system.h"
+
 namespace palisade::builder {
 
 std::filesystem::path pathFromUtf8(std::string_view utf8) {
@@ -84,12 +86,8 @@ DateTime dateTimeFromSeconds(int64_t secondsSinceEpoch) {
 }
 
 DateTime fileModificationTime(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto written = std::filesystem::last_write_time(path, ec);
-  if (ec) return DateTime{};
-  const auto system = std::chrono::file_clock::to_sys(written);
-  return dateTimeFromSeconds(
-      std::chrono::floor<std::chrono::seconds>(system).time_since_epoch().count());
+  int64_t seconds = 0;
+  return fileWriteSeconds(path, seconds) ? dateTimeFromSeconds(seconds) : DateTime{};
 }
 
 }  // namespace palisade::builder

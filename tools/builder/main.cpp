@@ -10,10 +10,12 @@
 #include "builder/build.h"
 #include "builder/cli_help.h"
 #include "builder/extract.h"
+#include "builder/host_system.h"
 #include "builder/input_files.h"
 #include "builder/inspect.h"
 #include "builder/manifest.h"
 #include "builder/manifest_schema.h"
+#include "builder/run_builder.h"
 #include "builder/version.h"
 
 namespace {
@@ -40,9 +42,7 @@ int help(std::string_view command) {
 // program is the release runtime of a distribution.
 std::filesystem::path defaultStub(const char* argv0, bool x64) {
   std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) self = std::filesystem::absolute(argv0, ec);
-  const std::filesystem::path folder = self.parent_path();
+  const std::filesystem::path folder = programPath(argv0).parent_path();
   const std::filesystem::path tree = folder.parent_path() / (x64 ? "win64" : "win32") / "palisade-setup.exe";
   if (!x64 && std::filesystem::is_regular_file(folder / "palisade-setup.exe", ec)) return folder / "palisade-setup.exe";
   return tree;
@@ -50,7 +50,7 @@ std::filesystem::path defaultStub(const char* argv0, bool x64) {
 
 int inspect(const char* path, bool json) {
   String bytes;
-  if (!readWholeFile(path, bytes)) {
+  if (!readWholeFile(pathFromUtf8(path), bytes)) {
     std::fprintf(stderr, "palisade-build: cannot read '%s'\n", path);
     return 1;
   }
@@ -65,7 +65,7 @@ int inspect(const char* path, bool json) {
 
 int extract(const char* path, const char* folder, bool quiet) {
   String bytes;
-  if (!readWholeFile(path, bytes)) {
+  if (!readWholeFile(pathFromUtf8(path), bytes)) {
     std::fprintf(stderr, "palisade-build: cannot read '%s'\n", path);
     return 1;
   }
@@ -90,7 +90,7 @@ int build(const char* manifestPath, const char* outPath, std::filesystem::path s
           const std::vector<std::string>& settings, int threads, bool quiet) {
   Manifest manifest;
   std::vector<ManifestError> errors;
-  if (!readManifest(manifestPath, manifest, errors, settings)) {
+  if (!readManifest(pathFromUtf8(manifestPath), manifest, errors, settings)) {
     for (const ManifestError& error : errors) std::fprintf(stderr, "%s\n", error.text().c_str());
     std::fprintf(stderr, "palisade-build: %zu problem%s in the manifest; nothing was written\n", errors.size(),
                  errors.size() == 1 ? "" : "s");
@@ -99,7 +99,7 @@ int build(const char* manifestPath, const char* outPath, std::filesystem::path s
   String runtime;
   if (!readWholeFile(stubPath, runtime)) {
     std::fprintf(stderr, "palisade-build: cannot read the runtime '%s' (build it, or name one with --stub)\n",
-                 stubPath.string().c_str());
+                 utf8Path(stubPath).c_str());
     return 1;
   }
   manifest.build.threads = threads;
@@ -121,15 +121,7 @@ int build(const char* manifestPath, const char* outPath, std::filesystem::path s
   }
   const bool built = buildInstaller(manifest, runtime, output, error, progress);
   const bool closed = output.close();
-  if (built && closed) {
-    std::filesystem::rename(partial, out, ec);
-    if (ec) {
-      // Renaming over an existing file fails on some systems.
-      std::filesystem::remove(out, ec);
-      std::filesystem::rename(partial, out, ec);
-    }
-    if (!ec) return 0;
-  }
+  if (built && closed && replaceFile(partial, out)) return 0;
   if (!built) std::fprintf(stderr, "palisade-build: %s\n", error.c_str());
   else std::fprintf(stderr, "palisade-build: cannot write '%s'\n", outPath);
   std::filesystem::remove(partial, ec);
@@ -174,7 +166,7 @@ int otherCommand(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int palisade::builder::runBuilder(int argc, char** argv) {
   if (argc < 2) return usageError("nothing to do");
   if (isHelp(argv[1])) return help("");
   if (std::strcmp(argv[1], "--version") == 0) {
@@ -224,5 +216,5 @@ int main(int argc, char** argv) {
   if (!manifest) return usageError("no manifest given");
   if (!out) return usageError("no output file given (-o OUT.exe)");
   if (stub && x64) return usageError("--stub and --x64 both name the runtime; give one");
-  return build(manifest, out, stub ? std::filesystem::path(stub) : defaultStub(argv[0], x64), settings, threads, quiet);
+  return build(manifest, out, stub ? pathFromUtf8(stub) : defaultStub(argv[0], x64), settings, threads, quiet);
 }
