@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "builder/manifest_paths.h"
 #include "builder/toml_errors.h"
 
 namespace palisade::builder {
@@ -239,6 +240,10 @@ bool TableReader::hostPath(std::string_view key, std::filesystem::path& out) {
     invalid(key, *value, "expected a path");
     return false;
   }
+  if (const std::string problem = manifestPathProblem(*text, kBuilderPathSystem); !problem.empty()) {
+    invalid(key, *value, problem);
+    return false;
+  }
   out = diagnostics_.resolve(*text);
   return true;
 }
@@ -263,6 +268,9 @@ bool TableReader::hostPathList(std::string_view key, std::vector<std::filesystem
     const auto* text = element.as_string();
     if (!text || text->get().empty()) {
       invalid(key, element, "expected a path");
+      ok = false;
+    } else if (const std::string problem = manifestPathProblem(text->get(), kBuilderPathSystem); !problem.empty()) {
+      invalid(key, element, problem);
       ok = false;
     } else {
       result.push_back(diagnostics_.resolve(text->get()));
