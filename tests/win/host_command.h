@@ -14,7 +14,8 @@
 namespace testsupport {
 
 // Runs a host (Unix) command line in `folder`, with file names relative to
-// it. Wine starts a Unix program detached, without a process handle to wait
+// it; it may send its own outputs elsewhere, the rest goes to host.log
+// there, which a failure shows. Wine starts a Unix program detached, without a process handle to wait
 // on, so the shell writes the exit status to host.status last and the test
 // waits for that file. `hint` follows the output of a failed command.
 inline testing::AssertionResult hostCommand(const std::wstring& folder, const std::string& command,
@@ -22,7 +23,7 @@ inline testing::AssertionResult hostCommand(const std::wstring& folder, const st
   const std::wstring status = folder + L"\\host.status";
   DeleteFileW(status.c_str());
   std::wstring commandLine =
-      L"sh -c \"" + widen(command) + L" >host.log 2>&1; echo $? >host.part && /bin/mv host.part host.status\"";
+      L"sh -c \"{ " + widen(command) + L"; } >host.log 2>&1; echo $? >host.part && /bin/mv host.part host.status\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

@@ -8,9 +8,16 @@ namespace testsupport {
 Process::~Process() { kill(); }
 
 bool Process::start(const std::wstring& program, const std::wstring& commandLine,
-                    const std::wstring& workingFolder) {
+                    const std::wstring& workingFolder, HANDLE output, HANDLE errorOutput) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
+  const bool redirected = output || errorOutput;
+  if (redirected) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = errorOutput;
+  }
   std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
   line.push_back(L'\0');
   PROCESS_INFORMATION info{};
@@ -19,7 +26,7 @@ bool Process::start(const std::wstring& program, const std::wstring& commandLine
   // one is reported on the test's error output.
   for (int attempt = 1;; ++attempt) {
     std::vector<wchar_t> copy = line;  // the system may write into it
-    if (CreateProcessW(program.c_str(), copy.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    if (CreateProcessW(program.c_str(), copy.data(), nullptr, nullptr, redirected, 0, nullptr,
                        workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &info))
       break;
     error_ = "CreateProcessW failed with " + std::to_string(GetLastError());
@@ -30,6 +37,49 @@ bool Process::start(const std::wstring& program, const std::wstring& commandLine
   handles_ = palisade::OwnedProcess(info);
   id_ = info.dwProcessId;
   return true;
+}
+
+namespace {
+
+// A file for a child's output: inheritable, emptied.
+palisade::OwnedHandle outputFile(const std::wstring& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return palisade::OwnedHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::string fileText(const std::wstring& path) {
+  palisade::OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::string bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (file && ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
+  return bytes;
+}
+
+}  // namespace
+
+ConsoleRun runConsoleProgram(const std::wstring& program, const std::wstring& commandLine,
+                             const std::wstring& workingFolder, DWORD timeoutMs) {
+  const std::wstring outPath = workingFolder + L"\\console-out.txt";
+  const std::wstring errPath = workingFolder + L"\\console-err.txt";
+  ConsoleRun run;
+  {
+    palisade::OwnedHandle out = outputFile(outPath);
+    palisade::OwnedHandle err = outputFile(errPath);
+    Process process;
+    if (!out || !err || !process.start(program, commandLine, workingFolder, out.get(), err.get())) {
+      run.err = "cannot start " + narrow1252(program) + ": " + process.error();
+      return run;
+    }
+    run.exitCode = process.wait(timeoutMs);
+  }
+  run.out = fileText(outPath);
+  run.err = fileText(errPath);
+  DeleteFileW(outPath.c_str());
+  DeleteFileW(errPath.c_str());
+  return run;
 }
 
 int Process::wait(DWORD timeoutMs) {

@@ -23,8 +23,10 @@ class Process {
 
   // `commandLine` is passed to CreateProcessW exactly as given (it normally
   // begins with the quoted program path). Returns false and sets `error`.
+  // With `output` or `errorOutput` (inheritable handles), the program
+  // writes there instead of to the console.
   bool start(const std::wstring& program, const std::wstring& commandLine,
-             const std::wstring& workingFolder = L"");
+             const std::wstring& workingFolder = L"", HANDLE output = nullptr, HANDLE errorOutput = nullptr);
   // The exit code, or -1 when the program did not end within the timeout.
   int wait(DWORD timeoutMs);
   bool running() const;
@@ -37,6 +39,19 @@ class Process {
   DWORD id_ = 0;
   std::string error_;
 };
+
+// What a console program did: its exit code (-1 when it did not end in
+// time, -2 when it did not start), and what it wrote to its standard output
+// and error output (into files, never a pipe).
+struct ConsoleRun {
+  int exitCode = -2;
+  std::string out;
+  std::string err;
+};
+// Runs `program` with exactly `commandLine` in `workingFolder`, its two
+// outputs going to files there (console-out.txt, console-err.txt).
+ConsoleRun runConsoleProgram(const std::wstring& program, const std::wstring& commandLine,
+                             const std::wstring& workingFolder, DWORD timeoutMs = 120000);
 
 // Top-level windows that belong to process `pid` (visible ones only unless
 // `includeHidden`).
