@@ -21,6 +21,25 @@
 
 namespace testsupport {
 
+// Writes each file of `contents` (bytes by a UTF-8 path with "/" or "\\")
+// below `folder`, making the folders on the way, `folder` too. False with
+// `error` filled.
+inline bool writeFilesBelow(const std::wstring& folder, const std::map<std::string, std::string>& contents,
+                            std::string& error) {
+  for (const auto& [name, bytes] : contents) {
+    std::wstring path = folder + L"\\" + widen(name);
+    for (wchar_t& c : path) if (c == L'/') c = L'\\';
+    for (size_t slash = path.find(L'\\', folder.size()); slash != std::wstring::npos;
+         slash = path.find(L'\\', slash + 1))
+      CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
+    if (!writeWholeFile(path, bytes)) {
+      error = "cannot write " + name;
+      return false;
+    }
+  }
+  return true;
+}
+
 class Scenario {
  public:
   // The contents of the manifest's source files, by their path below the
@@ -31,17 +50,7 @@ class Scenario {
   // paths start there) into <scratch>\setup.exe. False with `error` filled.
   bool build(const std::string& manifest, const Contents& contents, std::string& error) {
     const std::wstring source = folder.wide() + L"\\source";
-    for (const auto& [name, bytes] : contents) {
-      std::wstring path = source + L"\\" + widen(name);
-      for (wchar_t& c : path) if (c == L'/') c = L'\\';
-      for (size_t slash = path.find(L'\\', source.size()); slash != std::wstring::npos;
-           slash = path.find(L'\\', slash + 1))
-        CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
-      if (!writeWholeFile(path, bytes)) {
-        error = "cannot write " + name;
-        return false;
-      }
-    }
+    if (!writeFilesBelow(source, contents, error)) return false;
     palisade::builder::Manifest parsed;
     std::vector<palisade::builder::ManifestError> problems;
     if (!palisade::builder::readManifestText(manifest, "scenario.toml", std::filesystem::path(source), parsed,

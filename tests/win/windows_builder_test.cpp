@@ -19,6 +19,7 @@
 
 #include "builder/inspect.h"
 #include "win/host_command.h"
+#include "win/scenario.h"
 #include "win/scratch_folder.h"
 #include "win/support/process.h"
 
@@ -100,19 +101,6 @@ std::string product(const std::string& source) {
   return text;
 }
 
-// Writes the files below `folder` (forward slashes in the names).
-void writeFiles(const std::wstring& folder, const std::map<std::string, std::string>& files) {
-  for (const auto& [name, bytes] : files) {
-    std::wstring path = folder + L"\\" + widen(name);
-    for (wchar_t& c : path)
-      if (c == L'/') c = L'\\';
-    for (size_t slash = path.find(L'\\', folder.size()); slash != std::wstring::npos;
-         slash = path.find(L'\\', slash + 1))
-      CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
-    ASSERT_TRUE(writeWholeFile(path, bytes)) << name;
-  }
-}
-
 class WindowsBuilder : public testing::Test {
  protected:
   void SetUp() override {
@@ -153,7 +141,8 @@ class WindowsBuilder : public testing::Test {
 TEST_F(WindowsBuilder, WritesTheLinuxBuildersBytesFromWindowsPaths) {
   NEEDS_LINUX_BUILDER();
   const std::wstring here = folder.wide();
-  ASSERT_NO_FATAL_FAILURE(writeFiles(here + L"\\ソース", kFiles));
+  std::string error;
+  ASSERT_TRUE(writeFilesBelow(here + L"\\ソース", kFiles, error)) << error;
   ASSERT_TRUE(writeWholeFile(here + L"\\ソース\\palisade.toml", product("")));
   // The same product from a sibling folder, and with whole Windows paths.
   CreateDirectoryW((here + L"\\other").c_str(), nullptr);
@@ -201,7 +190,8 @@ TEST_F(WindowsBuilder, WritesTheLinuxBuildersBytesFromWindowsPaths) {
 TEST_F(WindowsBuilder, InspectsAndExtractsAsTheLinuxBuilderDoes) {
   NEEDS_LINUX_BUILDER();
   const std::wstring here = folder.wide();
-  ASSERT_NO_FATAL_FAILURE(writeFiles(here + L"\\ソース", kFiles));
+  std::string error;
+  ASSERT_TRUE(writeFilesBelow(here + L"\\ソース", kFiles, error)) << error;
   ASSERT_TRUE(writeWholeFile(here + L"\\ソース\\palisade.toml", product("")));
   ASSERT_TRUE(onLinux("'ソース/palisade.toml' -o setup.exe --stub " + shellQuoted(hostRuntime)));
   // Signed, the installer shows its signature to both.

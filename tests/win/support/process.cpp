@@ -1,5 +1,7 @@
 #include "win/support/process.h"
 
+#include "win/scratch_folder.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,16 +50,6 @@ palisade::OwnedHandle outputFile(const std::wstring& path) {
                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-std::string fileText(const std::wstring& path) {
-  palisade::OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  std::string bytes;
-  char buffer[65536];
-  DWORD got = 0;
-  while (file && ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
-  return bytes;
-}
-
 }  // namespace
 
 ConsoleRun runConsoleProgram(const std::wstring& program, const std::wstring& commandLine,
@@ -75,8 +67,8 @@ ConsoleRun runConsoleProgram(const std::wstring& program, const std::wstring& co
     }
     run.exitCode = process.wait(timeoutMs);
   }
-  run.out = fileText(outPath);
-  run.err = fileText(errPath);
+  run.out = readWholeFile(outPath);
+  run.err = readWholeFile(errPath);
   DeleteFileW(outPath.c_str());
   DeleteFileW(errPath.c_str());
   return run;
