@@ -149,36 +149,45 @@ TEST_F(WindowsBuilder, WritesTheLinuxBuildersBytesFromWindowsPaths) {
   ASSERT_TRUE(writeWholeFile(here + L"\\other\\palisade.toml", product("..\\ソース\\")));
   const std::string whole = palisade::utf16ToUtf8(std::u16string(here.begin(), here.end())) + "\\ソース\\";
   ASSERT_TRUE(writeWholeFile(here + L"\\whole.toml", product(whole)));
-  const std::wstring runtime = L" --stub \"" + runtimePath() + L"\"";
   const std::string demo = environment("PALISADE_SOURCE_DIR") + "/examples/demo/palisade.toml";
   ASSERT_FALSE(environment("PALISADE_SOURCE_DIR").empty());
+  const std::string linuxRuntime = " --stub " + shellQuoted(hostRuntime);
+  const std::wstring runtime = L" --stub \"" + runtimePath() + L"\"";
 
   struct Case {
-    const char* what;
-    std::string linuxArguments;                // builds linux.exe
+    std::string what;
+    std::string linuxArguments;                  // builds linux.exe
     std::vector<std::wstring> windowsArguments;  // each builds windows.exe
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"the demo",
-       shellQuoted(demo),
-       {L"\"" + fromHost(demo) + L"\"", L"\"" + fromHost(demo) + L"\" --threads 1"}},
+       shellQuoted(demo) + linuxRuntime,
+       {L"\"" + fromHost(demo) + L"\"" + runtime, L"\"" + fromHost(demo) + L"\" --threads 1" + runtime}},
       {"the scenario product",
-       "'ソース/palisade.toml' --set product.version=2.5",
-       {L"ソース\\palisade.toml --set product.version=2.5",
-        L"other\\palisade.toml --set product.version=2.5 --threads 3",
-        L"whole.toml --set product.version=2.5",
+       "'ソース/palisade.toml' --set product.version=2.5" + linuxRuntime,
+       {L"ソース\\palisade.toml --set product.version=2.5" + runtime,
+        L"other\\palisade.toml --set product.version=2.5 --threads 3" + runtime,
+        L"whole.toml --set product.version=2.5" + runtime,
         L"\"" + here + L"/whole.toml\" --set \"files.2.source=" + widen(whole) + L"readme — 説明.txt\" "
-        L"--set product.version=2.5"}},
+        L"--set product.version=2.5" + runtime}},
   };
+  // The release runtime, 32-bit, of the sibling tree when it is built: its
+  // image has the other PE header.
+  const std::wstring release = buildFolder() + L"\\..\\win32\\palisade-setup.exe";
+  if (exists(release)) {
+    const std::string linuxRelease = hostRuntime.substr(0, hostRuntime.rfind('/')) + "/../win32/palisade-setup.exe";
+    cases.push_back({"the demo on the 32-bit runtime", shellQuoted(demo) + " --stub " + shellQuoted(linuxRelease),
+                     {L"\"" + fromHost(demo) + L"\" --stub \"" + release + L"\""}});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(onLinux(c.linuxArguments + " -o linux.exe --stub " + shellQuoted(hostRuntime)));
+    ASSERT_TRUE(onLinux(c.linuxArguments + " -o linux.exe"));
     const std::string expected = file(L"linux.exe");
     ASSERT_GT(expected.size(), 100000u);
     for (const std::wstring& arguments : c.windowsArguments) {
       SCOPED_TRACE(palisade::utf16ToUtf8(std::u16string(arguments.begin(), arguments.end())));
       DeleteFileW((here + L"\\windows.exe").c_str());
-      const ConsoleRun run = build(arguments + L" -o windows.exe" + runtime);
+      const ConsoleRun run = build(arguments + L" -o windows.exe");
       ASSERT_EQ(run.exitCode, 0) << run.err;
       EXPECT_EQ(run.out + run.err, "");
       EXPECT_TRUE(file(L"windows.exe") == expected) << "the installers differ";
