@@ -2,8 +2,9 @@
 // it: from the same manifest and files it writes the installer the Linux
 // builder writes, byte for byte, whether the manifest names its files with
 // forward or back slashes, relative or with a drive, in folders with names
-// of any script; it inspects and extracts as the Linux builder does, and it
-// refuses paths that lead from the current folder of a drive.
+// of any script; it inspects (as text and as JSON), extracts and gives the
+// manifest's schema as the Linux builder does, and it refuses paths that
+// lead from the current folder of a drive.
 //
 // The Linux builder is the host tree's, named by PALISADE_HOST_BUILDER, and
 // runs through Wine's start of Unix programs; PALISADE_SETUP_EXE names this
@@ -231,7 +232,19 @@ TEST_F(WindowsBuilder, InspectsAndExtractsAsTheLinuxBuilderDoes) {
     if (name == "damaged.exe") {
       EXPECT_NE(run.out.find("CORRUPT"), std::string::npos) << run.out;
     }
+    // The same report as one JSON document.
+    const std::string status = name == "damaged.exe" ? "1" : "0";
+    ASSERT_TRUE(onLinux("inspect --json " + name + " >linux.json; test $? -eq " + status));
+    const ConsoleRun json = build(L"inspect --json " + widen(name));
+    EXPECT_EQ(json.exitCode, run.exitCode);
+    EXPECT_EQ(withoutCarriageReturns(json.out), file(L"linux.json"));
   }
+  // And the manifest's schema, made from the same tables.
+  ASSERT_TRUE(onLinux("schema >linux.json"));
+  const ConsoleRun schema = build(L"schema");
+  EXPECT_EQ(schema.exitCode, 0);
+  EXPECT_GT(schema.out.size(), 1000u);
+  EXPECT_EQ(withoutCarriageReturns(schema.out), file(L"linux.json"));
 
   ASSERT_TRUE(onLinux("extract setup.exe -o linux-files >linux.txt"));
   const ConsoleRun run = build(L"extract setup.exe -o windows-files");

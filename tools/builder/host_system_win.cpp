@@ -30,8 +30,9 @@ int processorCount() {
 // goes through local time and can be an hour off for a file written in the
 // other half of the year's daylight saving.
 bool fileWriteSeconds(const std::filesystem::path& path, int64_t& seconds) {
-  OwnedHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  OwnedHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   FILETIME written{};
   if (!file || !GetFileTime(file.get(), nullptr, nullptr, &written)) return false;
   // 100-nanosecond steps since 1601; 11644473600 seconds lie between 1601 and 1970.
