@@ -19,12 +19,15 @@ namespace palisade {
 // ERROR_REPARSE_POINT_ENCOUNTERED, which older headers lack.
 constexpr uint32_t kErrorLinkOnTheWay = 4395;
 
-// The folder that deletions stay inside, with its real location. The
-// location is unknown when the folder is missing or is itself a link; then
-// nothing below it lies inside.
+// The folder that deletions stay inside, with its real location. Nothing
+// lies inside a folder that is missing or is itself a link. Where the system
+// cannot tell a real location (before Windows Vista, or on a file system
+// that does not say), the folders on the way are checked by their
+// attributes alone.
 struct ContainmentRoot {
   std::u16string folder;     // as given
-  std::u16string finalPath;  // empty: unknown
+  std::u16string finalPath;  // empty: the system cannot tell
+  bool known = false;        // the folder exists and is no link
 };
 ContainmentRoot containmentRoot(const String& folder);
 

@@ -77,7 +77,7 @@ Checked check(const ContainmentRoot& root, const std::u16string& path, DWORD acc
   Checked result;
   if (!liesBelow(path, root.folder)) return result;
   result.placement = Placement::Elsewhere;
-  if (root.finalPath.empty() || linkOnTheWay(root, path)) {
+  if (!root.known || linkOnTheWay(root, path)) {
     SetLastError(kErrorLinkOnTheWay);
     return result;
   }
@@ -87,8 +87,10 @@ Checked check(const ContainmentRoot& root, const std::u16string& path, DWORD acc
     return result;
   }
   const std::u16string finalPath = finalPathOf(result.handle.get());
-  // Without a final path the folders on the way were checked above.
-  result.placement = finalPath.empty() ? Placement::Inside : placementOf(path, root.folder, root.finalPath, finalPath);
+  // Without the two final paths the folders on the way were checked above.
+  result.placement = root.finalPath.empty() || finalPath.empty()
+                         ? Placement::Inside
+                         : placementOf(path, root.folder, root.finalPath, finalPath);
   result.isLink = handleIsLink(result.handle.get()) || isLinkAttribute(GetFileAttributesW(wideChars(path)));
   if (result.placement == Placement::Elsewhere) {
     result.handle.reset();
@@ -106,12 +108,8 @@ ContainmentRoot containmentRoot(const String& folder) {
   if (isLinkAttribute(GetFileAttributesW(wideChars(root.folder)))) return root;
   OwnedHandle handle = openNotFollowing(root.folder, FILE_READ_ATTRIBUTES);
   if (!handle || handleIsLink(handle.get())) return root;
+  root.known = true;
   root.finalPath = finalPathOf(handle.get());
-  // Where the system cannot tell, the folder stands for its own place and
-  // the folders on the way are checked one by one.
-  if (root.finalPath.empty() &&
-      !systemFunction<GetFinalPathFn>("kernel32.dll", "GetFinalPathNameByHandleW"))
-    root.finalPath = root.folder;
   return root;
 }
 

@@ -88,7 +88,7 @@ bool deleteFolderTree(const String& pathArgument, uint32_t deleteFlags) {
     return false;
   }
   const ContainmentRoot root = containmentRoot(path);
-  if (root.finalPath.empty()) {
+  if (!root.known) {
     // Missing, or a link itself: a link goes as the link, never entered.
     const uint32_t attributes = fileAttributes(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return removeFolder(path);

@@ -48,7 +48,8 @@ class ContainedDelete : public testing::Test {
 
 TEST_F(ContainedDelete, OnlyWhatReallyLiesInsideIsDeleted) {
   const ContainmentRoot root = containmentRoot(app + "\\");
-  ASSERT_FALSE(root.finalPath.empty());
+  ASSERT_TRUE(root.known);
+  ASSERT_FALSE(root.finalPath.empty()) << "the system tells where the folder lies";
   const struct {
     const char* path;
     bool folder;
@@ -82,7 +83,7 @@ TEST_F(ContainedDelete, OnlyWhatReallyLiesInsideIsDeleted) {
 TEST_F(ContainedDelete, ALinkInPlaceOfTheFolderHasNoInside) {
   const String linked = app + "\\linked";
   const ContainmentRoot root = containmentRoot(linked);
-  EXPECT_TRUE(root.finalPath.empty());
+  EXPECT_FALSE(root.known);
   EXPECT_EQ(deleteFileInside(root, linked + "\\own.txt"), Deletion::Elsewhere);
   EXPECT_EQ(readWholeFile(widenAscii(other + "\\own.txt")), "someone else's");
 }
