@@ -10,6 +10,7 @@
 #include "lib/os_version.h"
 #include "lib/out_of_memory.h"
 #include "lib/registry.h"
+#include "lib/system_functions_win.h"
 
 namespace palisade {
 
@@ -25,8 +26,7 @@ std::vector<ProcessModule> modulesByToolHelp() {
   using Walk = BOOL(WINAPI*)(HANDLE, MODULEENTRY32*);
   std::vector<ProcessModule> modules;
   for (const char* library : {"kernel32.dll", "tlhelp32.dll"}) {
-    HMODULE module = GetModuleHandleA(library);
-    if (!module) module = LoadLibraryA(library);
+    HMODULE module = loadSystemLibrary(library);
     auto snapshot = lookUp<Snapshot>(module, "CreateToolhelp32Snapshot");
     auto first = lookUp<Walk>(module, "Module32First");
     auto next = lookUp<Walk>(module, "Module32Next");
@@ -50,7 +50,7 @@ std::vector<ProcessModule> modulesByProcessStatus() {
   using FileName = DWORD(WINAPI*)(HANDLE, HMODULE, char*, DWORD);
   using Information = BOOL(WINAPI*)(HANDLE, HMODULE, MODULEINFO*, DWORD);
   std::vector<ProcessModule> modules;
-  HMODULE library = LoadLibraryA("psapi.dll");
+  HMODULE library = loadSystemLibrary("psapi.dll");
   auto enumerate = lookUp<Enumerate>(library, "EnumProcessModules");
   auto fileName = lookUp<FileName>(library, "GetModuleFileNameExA");
   auto baseName = lookUp<FileName>(library, "GetModuleBaseNameA");
@@ -102,7 +102,7 @@ class AddressNames {
  public:
   AddressNames(const std::vector<ProcessModule>& modules, String ownPath) : modules_(modules), own_(std::move(ownPath)) {
     using Initialize = BOOL(WINAPI*)(HANDLE, const char*, BOOL);
-    HMODULE help = LoadLibraryA("DBGHELP.DLL");
+    HMODULE help = loadSystemLibrary("DBGHELP.DLL");
     auto initialize = lookUp<Initialize>(help, "SymInitialize");
     if (initialize && initialize(GetCurrentProcess(), nullptr, TRUE))
       fromAddress_ = lookUp<FromAddress>(help, "SymFromAddr");

@@ -14,8 +14,7 @@
 #ifdef _WIN32
 namespace palisade {
 
-// The command interpreter: "%comspec%" expanded through the environment, or
-// "cmd.exe" when that fails or is blank.
+// The command interpreter: cmd.exe of the system folder, by its full path.
 String commandInterpreter();
 
 // Writes the whole file; on failure `reason` holds the system's text.

@@ -90,13 +90,9 @@ bool writeBytes(const String& path, const String& bytes, String& reason) {
   return false;
 }
 
-String commandInterpreter() {
-  String interpreter = "%comspec%";
-  if (!expandEnvironment(interpreter) || interpreter.find_first_not_of(" \t") == String::npos ||
-      interpreter == "%comspec%")
-    return "cmd.exe";
-  return interpreter;
-}
+// Not %COMSPEC%: any process of the user may set it for the processes the
+// user starts later, this elevated one among them.
+String commandInterpreter() { return joinPath(systemDir(), "cmd.exe"); }
 
 bool runBatchText(InstallState& state, const String& folder, bool hidden, const String& text, const String& name,
                   const String& fileFolder) {
@@ -124,7 +120,8 @@ bool runBatchText(InstallState& state, const String& folder, bool hidden, const 
   }
 
   const uint32_t flags = LaunchFlag::Wait | LaunchFlag::PumpMessages | (hidden ? LaunchFlag::Hidden : 0);
-  const uint32_t result = launchProcess(batchCommandLine(commandInterpreter(), command), flags, folder);
+  const String interpreter = commandInterpreter();
+  const uint32_t result = launchProcess(batchCommandLine(interpreter, command), flags, folder, interpreter);
   const bool started = result != kLaunchNotStarted;
   if (!started) reportBatchError(state, "Unable to launch batch file \"%s\".\r\n\r\n%s", batchPath, lastErrorText());
 
@@ -159,8 +156,11 @@ void runBatch(InstallState& state, BatchKind kind) {
 }
 
 bool startBatchDetached(const String& batchPath) {
-  const String commandLine = detachedBatchCommandLine(commandInterpreter(), shortPathName(batchPath));
-  if (launchProcess(commandLine, LaunchFlag::Hidden | LaunchFlag::NewConsole) != kLaunchNotStarted) return true;
+  const String interpreter = commandInterpreter();
+  const String commandLine = detachedBatchCommandLine(interpreter, shortPathName(batchPath));
+  if (launchProcess(commandLine, LaunchFlag::Hidden | LaunchFlag::NewConsole, String(), interpreter) !=
+      kLaunchNotStarted)
+    return true;
   const std::u16string wide = toWidePath(batchPath);
   const HINSTANCE shell = ShellExecuteW(nullptr, L"open", wideChars(wide), nullptr, nullptr, SW_HIDE);
   return reinterpret_cast<INT_PTR>(shell) > 31;

@@ -16,10 +16,26 @@ namespace {
 
 using SelfRegistrationFn = HRESULT(STDAPICALLTYPE*)();
 
+// A component's library by its full path. The libraries it needs come from
+// its own folder and the system folder; the installer's folder (a download
+// folder) and the current folder are not searched. Systems without the
+// search flags refuse them: the library's own folder first, as before.
 HMODULE loadLibrary(const String& path) {
+  constexpr DWORD kOwnFolderAndSystem = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
   return withPath(
-      path, [](const char* ansi) { return LoadLibraryA(ansi); },
-      [](const wchar_t* wide) { return LoadLibraryW(wide); });
+      path,
+      [](const char* ansi) {
+        HMODULE module = LoadLibraryExA(ansi, nullptr, kOwnFolderAndSystem);
+        if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
+          module = LoadLibraryExA(ansi, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        return module;
+      },
+      [](const wchar_t* wide) {
+        HMODULE module = LoadLibraryExW(wide, nullptr, kOwnFolderAndSystem);
+        if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
+          module = LoadLibraryExW(wide, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        return module;
+      });
 }
 
 // The path as the type-library functions take it: UTF-16, at most 260 units.
@@ -62,9 +78,11 @@ SelfRegistrationResult callSelfRegistration(const String& path, const char* expo
 }
 
 uint32_t runRegsvr32(const String& path, bool unregister, bool& crashed) {
-  const String commandLine = String("regsvr32.exe /s ") + (unregister ? "/u " : "") + "\"" + path + "\"";
+  const String program = joinPath(systemDir(), "regsvr32.exe");
+  const String commandLine = "\"" + program + "\" /s " + (unregister ? "/u " : "") + "\"" + path + "\"";
   uint32_t code = kLaunchNotStarted;
-  crashed = !runGuarded([&] { code = launchProcess(commandLine, LaunchFlag::Wait | LaunchFlag::Hidden, systemDir()); });
+  crashed = !runGuarded(
+      [&] { code = launchProcess(commandLine, LaunchFlag::Wait | LaunchFlag::Hidden, systemDir(), program); });
   return code;
 }
 

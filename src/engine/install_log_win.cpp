@@ -3,6 +3,7 @@
 
 #include "engine/folders.h"
 #include "engine/install_log.h"
+#include "engine/process_launcher.h"
 #include "lib/date_format.h"
 #include "lib/file.h"
 #include "lib/handle.h"
@@ -88,14 +89,10 @@ void openLogForUser(InstallState& state) {
   HINSTANCE result = ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(widePath.c_str()), nullptr,
                                    nullptr, SW_SHOWNORMAL);
   if (reinterpret_cast<INT_PTR>(result) > 32) return;
-  String command = "notepad.exe \"" + path + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    // Nothing waits for the editor: its handles are let go at once.
-    const OwnedProcess started(process);
-  }
+  // The system's editor by its full path: a notepad.exe beside the installer
+  // or in the current folder would otherwise come first.
+  const String editor = joinPath(systemDir(), "notepad.exe");
+  launchProcess("\"" + editor + "\" \"" + path + "\"", 0, String(), editor);
 }
 
 void appendToInstallLog(InstallState& state, const String& text) {

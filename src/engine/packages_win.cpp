@@ -9,6 +9,7 @@
 #include "lib/handle.h"
 #include "lib/path.h"
 #include "lib/system_error.h"
+#include "lib/system_functions_win.h"
 #include "payload/archive.h"
 #include "ui/page_setup.h"
 
@@ -78,8 +79,7 @@ uint32_t runInstallerPackage(const String& package, int uiLevel, WindowHandle ow
   const bool finished = runGuarded([&] {
     // The library stays loaded for the rest of the run: the Windows
     // Installer may leave threads of its own behind.
-    HMODULE module = GetModuleHandleA(libraries.installer);
-    if (!module) module = LoadLibraryA(libraries.installer);
+    HMODULE module = loadSystemLibrary(libraries.installer);
     if (!module) return;
     auto install = exported<MsiInstallProductWFn>(module, "MsiInstallProductW");
     if (!install) return;
@@ -110,7 +110,7 @@ void installPackage(InstallState& state, const FileRecord& record, const String&
 
 void installDriverPackages(InstallState& state, const PackageLibraries& libraries) {
   if (state.drivers.empty()) return;
-  OwnedModule module(LoadLibraryA(libraries.setup));
+  OwnedModule module(loadSystemLibrary(libraries.setup));
   if (!module) {
     state.stageLog.append("Cannot install INF files...unable to open Setupapi.dll\r\n");
     return;
@@ -130,7 +130,7 @@ void installDriverPackages(InstallState& state, const PackageLibraries& librarie
 
 int removeDriverPackages(const std::vector<String>& locations, const PackageLibraries& libraries) {
   if (locations.empty()) return 0;
-  OwnedModule module(LoadLibraryA(libraries.setup));
+  OwnedModule module(loadSystemLibrary(libraries.setup));
   if (!module) return 0;
   auto uninstall = exported<SetupUninstallOEMInfWFn>(module.get(), "SetupUninstallOEMInfW");
   if (!uninstall) return 0;

@@ -61,11 +61,16 @@ String programFolderOf(std::string_view commandLine);
 #ifdef _WIN32
 // Starts `commandLine` with the launch flags, in `workingFolder` (empty: the
 // folder rule of LaunchFlag::ProgramFolder, else the caller's current folder).
+// A `program` path is the file that runs, whatever the command line's first
+// word says; without one the system looks for that word, in the installer's
+// own folder and the current folder first, so the programs of the system
+// that the installer starts for itself always name their full path here.
 // Returns the exit code when it waited, kLaunchNoExitCode when it did not wait
 // or could not read the code, kLaunchNotStarted when the process was not
 // started. The last error is cleared first, so after kLaunchNotStarted it
 // holds the reason (0 for an empty command line).
-uint32_t launchProcess(const String& commandLine, uint32_t flags, const String& workingFolder = String());
+uint32_t launchProcess(const String& commandLine, uint32_t flags, const String& workingFolder = String(),
+                       const String& program = String());
 #endif
 
 }  // namespace palisade

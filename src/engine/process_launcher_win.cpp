@@ -30,7 +30,7 @@ void showStartFailure(const String& commandLine) {
   SetLastError(error);
 }
 
-uint32_t launch(const String& commandLine, uint32_t flags, const String& workingFolder) {
+uint32_t launch(const String& commandLine, uint32_t flags, const String& workingFolder, const String& program) {
   if (commandLine.empty()) return kLaunchNotStarted;
   const LaunchSettings settings = launchSettings(flags);
 
@@ -47,13 +47,14 @@ uint32_t launch(const String& commandLine, uint32_t flags, const String& working
   const std::u16string wideCommand = ansiToWide(commandLine);
   std::vector<wchar_t> command(wideCommand.begin(), wideCommand.end());
   command.push_back(L'\0');
+  const std::u16string wideProgram = program.empty() ? std::u16string() : toWidePath(program);
 
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = settings.showCommand;
   PROCESS_INFORMATION created{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, settings.inheritHandles ? TRUE : FALSE,
+  if (!CreateProcessW(wideProgram.empty() ? nullptr : wideChars(wideProgram), command.data(), nullptr, nullptr, settings.inheritHandles ? TRUE : FALSE,
                       settings.creationFlags, nullptr, wideFolder.empty() ? nullptr : wideChars(wideFolder),
                       &startup, &created)) {
     if (flags & LaunchFlag::ErrorBox) showStartFailure(commandLine);
@@ -76,9 +77,10 @@ uint32_t launch(const String& commandLine, uint32_t flags, const String& working
 
 }  // namespace
 
-uint32_t launchProcess(const String& commandLine, uint32_t flags, const String& workingFolder) {
+uint32_t launchProcess(const String& commandLine, uint32_t flags, const String& workingFolder,
+                       const String& program) {
   SetLastError(0);
-  return launch(commandLine, flags, workingFolder);
+  return launch(commandLine, flags, workingFolder, program);
 }
 
 }  // namespace palisade

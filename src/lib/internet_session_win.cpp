@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "lib/fatal.h"  // kProductFamily
+#include "lib/system_functions_win.h"
 #include "lib/thread_lock.h"
 
 namespace palisade {
@@ -10,19 +11,6 @@ namespace palisade {
 namespace {
 
 constexpr DWORD kInternetLimitMs = 10000;
-
-// A library of the system, from the system folder only: never from the
-// folder of the installer (a download folder where anyone may have left a
-// DLL of that name), nor from the current folder.
-HMODULE loadSystemLibrary(const char* name) {
-  if (HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return module;
-  // Systems without the search flags refuse it as a parameter: the full path.
-  if (GetLastError() != ERROR_INVALID_PARAMETER) return nullptr;
-  char folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  return LoadLibraryA((String(folder, length) + "\\" + name).c_str());
-}
 
 template <typename Fn>
 bool take(HMODULE module, const char* name, Fn& out) {

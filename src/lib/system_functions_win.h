@@ -1,16 +1,34 @@
 // Windows functions that newer systems added are looked up by name at run
 // time, so that one executable runs on old systems too. A missing library or
 // function gives nullptr and the caller answers "no".
+//
+// Every library the runtime loads for itself comes from the system folder:
+// the installer is started from a download folder, where anyone may have
+// left a DLL under a system library's name, and it runs with administrator
+// rights. Only the system's known libraries (which the system always maps
+// from its own folder) are imported statically; see src/app/main_win.cpp.
 #pragma once
 
 #include <windows.h>
 
 namespace palisade {
 
-// The library is taken when it is already loaded, else loaded (and kept).
+// Restricts the search for every library loaded from now on, by anyone in
+// the process, to the system folder: the program's own folder and the
+// current folder are left out. Where the system lacks the search flags, the
+// current folder at least is left out. Called before anything else runs.
+void restrictLibrarySearch();
+
+// A library of the system by its file name, from the system folder only,
+// with a reference of its own (as LoadLibrary). A full path is loaded as
+// given.
+HMODULE loadSystemLibrary(const char* name);
+
+// The library is taken when it is already loaded, else loaded from the
+// system folder (and kept).
 inline FARPROC systemProcedure(const char* library, const char* name) {
   HMODULE module = GetModuleHandleA(library);
-  if (!module) module = LoadLibraryA(library);
+  if (!module) module = loadSystemLibrary(library);
   return module ? GetProcAddress(module, name) : nullptr;
 }
 

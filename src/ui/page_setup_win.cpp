@@ -2,8 +2,10 @@
 
 #include <commctrl.h>
 
+#include <type_traits>
 #include <vector>
 
+#include "lib/system_functions_win.h"
 #include "payload/language_table.h"
 #include "ui/dialog_host.h"
 #include "ui/dialog_ids.h"
@@ -55,6 +57,34 @@ const PagePicture& loadPicture(PagePicture& picture, int number) {
   return picture;
 }
 
+// The common controls are not among the system's known libraries: they are
+// loaded when first needed, by name, so that the program's manifest picks
+// their version, and from the system folder only.
+struct CommonControls {
+  decltype(&InitCommonControlsEx) initialize = nullptr;
+  decltype(&SetWindowSubclass) subclass = nullptr;
+  decltype(&RemoveWindowSubclass) removeSubclass = nullptr;
+  decltype(&DefSubclassProc) defaultProcedure = nullptr;
+};
+
+const CommonControls& commonControls() {
+  static const CommonControls functions = [] {
+    CommonControls loaded;
+    HMODULE module = loadSystemLibrary("comctl32.dll");
+    if (!module) return loaded;
+    const auto take = [module](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+          reinterpret_cast<void*>(GetProcAddress(module, name)));
+    };
+    take(loaded.initialize, "InitCommonControlsEx");
+    take(loaded.subclass, "SetWindowSubclass");
+    take(loaded.removeSubclass, "RemoveWindowSubclass");
+    take(loaded.defaultProcedure, "DefSubclassProc");
+    return loaded;
+  }();
+  return functions;
+}
+
 // The side and banner controls draw their picture stretched over the whole
 // control, on the screen and into the device context of WM_PRINTCLIENT (as
 // a static control does when a page is printed or captured).
@@ -77,14 +107,18 @@ LRESULT CALLBACK pictureControlProc(HWND control, UINT message, WPARAM wParam, L
     return 0;
   }
   if (message == WM_ERASEBKGND) return 1;
-  if (message == WM_NCDESTROY) RemoveWindowSubclass(control, pictureControlProc, 0);
-  return DefSubclassProc(control, message, wParam, lParam);
+  const CommonControls& controls = commonControls();
+  if (message == WM_NCDESTROY) controls.removeSubclass(control, pictureControlProc, 0);
+  return controls.defaultProcedure(control, message, wParam, lParam);
 }
 
 void showPicture(HWND dialog, int id, PagePicture& picture, int number) {
   HWND control = GetDlgItem(dialog, id);
   if (!control) return;
-  SetWindowSubclass(control, pictureControlProc, 0, reinterpret_cast<DWORD_PTR>(&loadPicture(picture, number)));
+  const CommonControls& controls = commonControls();
+  // Without the subclass functions the picture stays a plain static control.
+  if (!controls.subclass || !controls.removeSubclass || !controls.defaultProcedure) return;
+  controls.subclass(control, pictureControlProc, 0, reinterpret_cast<DWORD_PTR>(&loadPicture(picture, number)));
   InvalidateRect(control, nullptr, TRUE);
 }
 
@@ -132,7 +166,8 @@ void ensureCommonControls() {
   static bool done = false;
   if (done) return;
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-  done = InitCommonControlsEx(&controls) != FALSE;
+  const auto initialize = commonControls().initialize;
+  done = initialize && initialize(&controls) != FALSE;
 }
 
 void setSmallIcon(const InstallState& state, HWND window) {

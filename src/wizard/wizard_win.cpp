@@ -127,9 +127,9 @@ String consoleCommandLine() {
     const String text = reinstallBatchText(consoleText(command), consoleCommandLine(),
                                            joinPath(consolePathText(folder), "utrri.bat"));
     if (writeBytes(batchPath, text, reason)) {
-      const uint32_t started =
-          launchProcess(batchCommandLine(commandInterpreter(), shortPathName(batchPath)),
-                        LaunchFlag::NewConsole | LaunchFlag::Hidden);
+      const String interpreter = commandInterpreter();
+      const uint32_t started = launchProcess(batchCommandLine(interpreter, shortPathName(batchPath)),
+                                             LaunchFlag::NewConsole | LaunchFlag::Hidden, String(), interpreter);
       if (started == kLaunchNotStarted) shellOpen(batchPath, String(), String(), "open", SW_HIDE);
     } else {
       state.stageLog.appendf("Cannot write \"%s\": %s\r\n", batchPath.c_str(), reason.c_str());
