@@ -16,18 +16,14 @@ class File;
 // Shows the usage message headed by `text` through the fatal stop.
 [[noreturn]] void usage(InstallState& state, const String& text);
 
-// Finds and opens the executable that carries the payload (shared reading);
-// falls back to the module file name; a second failure is a fatal stop.
+// Opens the executable that carries the payload: the module's own file, for
+// reading, with no writer beside it, checked to be the loaded image; a
+// failure is a fatal stop.
 void openOwnFile(InstallState& state, File& file);
 
 // Registers the process's own part of the orderly exit: its windows are
 // closed first, OLE is uninitialised last.
 void registerExitSteps(InstallState& state);
 #endif
-
-// The own file's name from the process command line: leading white space
-// removed, a quoted section or the text up to the first blank, ".EXE"
-// appended when the name has no extension. Empty when nothing is left.
-String ownFileNameFromCommandLine(std::string_view processCommandLine);
 
 }  // namespace palisade

@@ -8,7 +8,9 @@
 #include "app/startup.h"
 #include "crash/crash_handler.h"
 #include "lib/fatal.h"
+#include "engine/folders.h"
 #include "lib/file.h"
+#include "lib/image_file.h"
 #include "lib/privilege.h"
 #include "reboot/pending.h"
 #include "ui/message_box.h"
@@ -43,14 +45,23 @@ void usage(InstallState& state, const String& text) {
 }
 
 void openOwnFile(InstallState& state, File& file) {
-  String name = ownFileNameFromCommandLine(GetCommandLineA());
-  if (name.empty()) name = moduleFileName();
-  state.ownFileName = name;
-  if (file.open(name, OpenFlag::MustExist | OpenFlag::NoWrite | OpenFlag::ShareRead) == 0) return;
-  String module = moduleFileName();
+  // The file the system loaded, whatever name the command line gives; others
+  // may read it but not write it while it is open, and its bytes count only
+  // when it is still the file of the running image (a running program can
+  // be renamed and another file put under its name).
+  const String module = installerFilepath();
   state.ownFileName = module;
-  int error = file.open(module, OpenFlag::MustExist | OpenFlag::NoWrite | OpenFlag::ShareRead);
-  if (error == 0) return;
+  int error = file.open(module, OpenFlag::MustExist | OpenFlag::NoWrite | OpenFlag::ShareRead |
+                                    OpenFlag::NoOtherWriters);
+  const void* image = state.instance ? state.instance : GetModuleHandleW(nullptr);
+  if (error == 0 && !isFileOfImage(file, image)) {
+    file.close();
+    error = kFileCorrupted;
+  }
+  if (error == 0) {
+    state.ownFile = &file;
+    return;
+  }
   fatalStop("Error code 1: The installer could not open itself.\r\nFilename: %s\r\nError #%d: %s",
             module.c_str(), error, fileErrorText(error));
 }

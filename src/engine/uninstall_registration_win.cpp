@@ -12,6 +12,7 @@
 #include "lib/drives.h"
 #include "lib/file.h"
 #include "lib/file_ops.h"
+#include "lib/file_times.h"
 #include "lib/path.h"
 #include "lib/registry.h"
 #include "lib/system_error.h"
@@ -67,19 +68,37 @@ void replaceUninstallerIcon(InstallState& state, const String& path) {
   state.stageLog.append("Failed to replace uninstaller icon.\r\n");
 }
 
-// A byte copy of the running installer; when the uninstaller is in use, the
-// copy goes to a temporary file that replaces it at the next restart. The
-// copy takes normal attributes, not the installer's: an installer on a disc
-// is read-only, and a read-only uninstaller could neither be replaced by a
-// reinstallation nor deleted by its own self-removal.
-bool copyAsOrdinaryFile(const String& source, const String& target) {
-  if (!copyFile(source, target, false)) return false;
+// A byte copy of the running installer, read from its open file (the one
+// checked to be the running image, never the file its name leads to by now)
+// and dated like it; when the uninstaller is in use, the copy goes to a
+// temporary file that replaces it at the next restart. The copy takes normal
+// attributes, not the installer's: an installer on a disc is read-only, and
+// a read-only uninstaller could neither be replaced by a reinstallation nor
+// deleted by its own self-removal. A copy that fails half-way is removed.
+bool copyAsOrdinaryFile(File* source, const String& target) {
+  if (!source) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  File copy;
+  if (copy.open(target, OpenFlag::CreateOrTruncate | OpenFlag::NoRead) != 0) return false;
+  const int64_t size = source->size();
+  if (size < 0 || !copy.copyRange(*source, 0, size)) {
+    const DWORD error = GetLastError();
+    copy.close();
+    deleteFile(target);
+    SetLastError(error);
+    return false;
+  }
+  FileTime written = 0;
+  if (fileTimes(*source, nullptr, nullptr, &written)) setFileTimes(copy, nullptr, nullptr, &written);
+  copy.close();
   setFileAttributes(target, FILE_ATTRIBUTE_NORMAL);
   return true;
 }
 
 void copyInstaller(InstallState& state, const String& path) {
-  if (copyAsOrdinaryFile(state.ownFileName, path)) return;
+  if (copyAsOrdinaryFile(state.ownFile, path)) return;
   const String temporary = makeTempFileName(folderOf(path), String(), TempNameFlag::NoFallback);
   if (temporary.empty()) {
     state.failureSummary +=
@@ -87,7 +106,7 @@ void copyInstaller(InstallState& state, const String& path) {
                path.c_str(), lastErrorText().c_str());
     return;
   }
-  if (copyAsOrdinaryFile(state.ownFileName, temporary) && moveFile(temporary, MoveFlag::AtRestart, path)) {
+  if (copyAsOrdinaryFile(state.ownFile, temporary) && moveFile(temporary, MoveFlag::AtRestart, path)) {
     state.setupFlags |= maskOf(SetupFlag::RestartRequired);
     state.stageLog.appendf(
         "\"%s\" was successfully registered for replacement.\r\nTemporary file is \"%s\"\r\nReboot will be "

@@ -27,6 +27,10 @@ constexpr uint32_t Append = 0x400;
 constexpr uint32_t TestOnly = 0x800;
 constexpr uint32_t NoSharingRetry = 0x1000;
 constexpr uint32_t WidePath = 0x2000;
+// With ShareRead: others may read, but nobody may write while the file is
+// open (a reader otherwise lets others write too), and the open fails while
+// anyone holds it open for writing.
+constexpr uint32_t NoOtherWriters = 0x4000;
 constexpr uint32_t TempInTempFolder = 0x20000000;
 constexpr uint32_t TempInGivenFolder = 0x40000000;
 constexpr uint32_t TempInFolderOfPath = 0x80000000;
@@ -37,6 +41,8 @@ constexpr uint32_t LocationMask = 0xE0000000;
 // The layer's error numbers 0 to 20 and their fixed texts; any other number
 // gives the text of 1.
 const char* fileErrorText(int number);
+// "The file's contents are corrupted."
+constexpr int kFileCorrupted = 14;
 
 // The layer's error number for a system error of a failed open.
 // `writeToReadOnly`: access was denied, write access was asked and the file

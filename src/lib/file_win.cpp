@@ -68,7 +68,7 @@ int File::open(const String& pathArgument, uint32_t flags, uint32_t attributes) 
   if (flags & OpenFlag::ShareRead) share |= FILE_SHARE_READ;
   if (flags & OpenFlag::ShareWrite) share |= FILE_SHARE_WRITE;
   // A reader that lets others read may let them write, and the reverse.
-  if (!wantWrite && (flags & OpenFlag::ShareRead)) share |= FILE_SHARE_WRITE;
+  if (!wantWrite && (flags & OpenFlag::ShareRead) && !(flags & OpenFlag::NoOtherWriters)) share |= FILE_SHARE_WRITE;
   if (!wantRead && (flags & OpenFlag::ShareWrite)) share |= FILE_SHARE_READ;
 
   HANDLE handle = INVALID_HANDLE_VALUE;

@@ -86,6 +86,14 @@ struct Module {
   static void close(Handle handle) noexcept { FreeLibrary(handle); }
 };
 
+// A view of a file mapping (MapViewOfFile).
+struct View {
+  using Handle = void*;
+  static Handle empty() noexcept { return nullptr; }
+  static bool held(Handle handle) noexcept { return handle != nullptr; }
+  static void close(Handle handle) noexcept { UnmapViewOfFile(handle); }
+};
+
 // A SID of AllocateAndInitializeSid.
 struct AllocatedSid {
   using Handle = PSID;
@@ -128,6 +136,7 @@ struct Gdi {
 using OwnedHandle = Owned<handle_kind::Kernel>;
 using OwnedFind = Owned<handle_kind::Find>;
 using OwnedKey = Owned<handle_kind::Key>;
+using OwnedView = Owned<handle_kind::View>;
 using OwnedModule = Owned<handle_kind::Module>;
 using OwnedSid = Owned<handle_kind::AllocatedSid>;
 template <class T>

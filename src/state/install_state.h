@@ -17,6 +17,8 @@
 
 namespace palisade {
 
+class File;
+
 using WindowHandle = void*;  // HWND on Windows; kept opaque so portable code can hold it
 
 struct InstallState : SetupState {
@@ -27,8 +29,11 @@ struct InstallState : SetupState {
   String launchOnExit;        // /r:"program"
   String batchAdditions[3];   // /b1 /b2 /b3: pre-installation, post-installation, installation-exit
 
-  // The executable that carries the payload.
+  // The executable that carries the payload: its name, and the file itself,
+  // held open (nobody writes it meanwhile) and checked to be the running
+  // image; the uninstaller is copied from it. Null before it is open.
   String ownFileName;
+  File* ownFile = nullptr;
 
   // Windows the orderly exit tears down.
   WindowHandle progressDialog = nullptr;

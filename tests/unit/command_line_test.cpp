@@ -108,20 +108,5 @@ TEST(CommandLine, UsageMessageLayout) {
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
-TEST(OwnFileName, FromProcessCommandLine) {
-  struct Case {
-    const char* line;
-    const char* name;
-  } cases[] = {
-      {"\"C:\\Program Files\\setup.exe\" /a", "C:\\Program Files\\setup.exe"},
-      {"  setup /a", "setup.EXE"},
-      {"C:\\dir.x\\setup /u", "C:\\dir.x\\setup.EXE"},
-      {"\"C:\\a b\\tool\"", "C:\\a b\\tool.EXE"},
-      {"setup.bin", "setup.bin"},
-      {" \t\r\n", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ownFileNameFromCommandLine(c.line), c.name) << c.line;
-}
-
 }  // namespace
 }  // namespace palisade

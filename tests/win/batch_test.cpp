@@ -224,17 +224,20 @@ TEST(BatchOnWine, BatchFileThatCannotBeWrittenIsReported) {
   EXPECT_GT(box.text().size(), expectedStart.size()) << "the system's reason is missing";
 }
 
-TEST(BatchOnWine, CommandInterpreterFromComspec) {
+TEST(BatchOnWine, TheCommandInterpreterIsTheSystemsWhateverComspecSays) {
   char saved[MAX_PATH] = {};
   const DWORD length = GetEnvironmentVariableA("COMSPEC", saved, MAX_PATH);
   ASSERT_GT(length, 0u);
-  EXPECT_EQ(commandInterpreter(), String(saved, length));
-  SetEnvironmentVariableA("COMSPEC", "C:\\Other\\shell.exe");
-  EXPECT_EQ(commandInterpreter(), "C:\\Other\\shell.exe");
-  SetEnvironmentVariableA("COMSPEC", "  ");
-  EXPECT_EQ(commandInterpreter(), "cmd.exe");
-  SetEnvironmentVariableA("COMSPEC", nullptr);
-  EXPECT_EQ(commandInterpreter(), "cmd.exe");
+  char system[MAX_PATH] = {};
+  const UINT systemLength = GetSystemDirectoryA(system, MAX_PATH);
+  ASSERT_GT(systemLength, 0u);
+  const String expected = String(system, systemLength) + "\\cmd.exe";
+  const char* const values[] = {saved, "C:\\Other\\shell.exe", "cmd.exe", "  ", nullptr};
+  for (const char* comspec : values) {
+    SCOPED_TRACE(comspec ? comspec : "(none)");
+    SetEnvironmentVariableA("COMSPEC", comspec);
+    EXPECT_EQ(commandInterpreter(), expected);
+  }
   SetEnvironmentVariableA("COMSPEC", saved);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/stages.h"
 #include "engine/uninstall_registration.h"
 #include "lib/date_format.h"
+#include "lib/file.h"
 #include "lib/handle.h"
 #include "payload/payload_header.h"
 #include "payload/pe_image.h"
@@ -326,14 +327,39 @@ TEST(Uninstaller, RuntimeWithoutPayloadGetsTheProductIcon) {
   EXPECT_EQ(testsupport::readWholeFile(testsupport::widenAscii(other.path("uninst.exe"))), broken.uninstallerImage);
 }
 
+// The installer's own file as the runtime holds it: open for reading.
+void openOwnFile(InstallState& state, File& file, const String& path) {
+  state.ownFileName = path;
+  ASSERT_EQ(file.open(path, OpenFlag::MustExist | OpenFlag::NoWrite | OpenFlag::ShareRead), 0) << path;
+  state.ownFile = &file;
+}
+
 TEST(Uninstaller, ByteCopyOfTheInstaller) {
   ScratchFolder folder;
   const String installer = installerBytes();
   ASSERT_TRUE(testsupport::writeWholeFile(testsupport::widenAscii(folder.path("setup.exe")), installer));
   InstallState state = fullProduct(uniqueName("copy"), folder.path());
-  state.ownFileName = folder.path("setup.exe");
+  File own;
+  openOwnFile(state, own, folder.path("setup.exe"));
   state.uninstallDataFolder = folder.path();
   state.setup.uninstallerIcon = iconFile();  // not used for a copy
+  writeUninstaller(state);
+  EXPECT_EQ(state.failureSummary, "");
+  EXPECT_EQ(testsupport::readWholeFile(testsupport::widenAscii(folder.path("uninst.exe"))), installer);
+}
+
+// The copy comes from the file the installer holds open, which was checked
+// to be the running image, not from whatever its name leads to by now.
+TEST(Uninstaller, ByteCopyComesFromTheOpenFileNotItsName) {
+  ScratchFolder folder;
+  const String installer = installerBytes();
+  ASSERT_TRUE(testsupport::writeWholeFile(testsupport::widenAscii(folder.path("setup.exe")), installer));
+  ASSERT_TRUE(testsupport::writeWholeFile(testsupport::widenAscii(folder.path("other.exe")), "someone else's file"));
+  InstallState state = fullProduct(uniqueName("open"), folder.path());
+  File own;
+  openOwnFile(state, own, folder.path("setup.exe"));
+  state.ownFileName = folder.path("other.exe");
+  state.uninstallDataFolder = folder.path();
   writeUninstaller(state);
   EXPECT_EQ(state.failureSummary, "");
   EXPECT_EQ(testsupport::readWholeFile(testsupport::widenAscii(folder.path("uninst.exe"))), installer);
@@ -352,7 +378,8 @@ TEST(Uninstaller, ByteCopyOfAReadOnlyInstallerIsAnOrdinaryFile) {
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run == 1 ? "first installation" : "reinstallation over the first");
     InstallState state = fullProduct(uniqueName("read-only"), folder.path());
-    state.ownFileName = source;
+    File own;
+    openOwnFile(state, own, source);
     state.uninstallDataFolder = folder.path();
     writeUninstaller(state);
     EXPECT_EQ(state.failureSummary, "");
@@ -379,7 +406,8 @@ TEST(Uninstaller, InUseCopyIsReplacedAtRestart) {
   ASSERT_TRUE(held.held());
 
   InstallState state = fullProduct(uniqueName("busy"), folder.path());
-  state.ownFileName = folder.path("setup.exe");
+  File own;
+  openOwnFile(state, own, folder.path("setup.exe"));
   state.uninstallDataFolder = folder.path();
   writeUninstaller(state);
   EXPECT_EQ(state.failureSummary, "");
