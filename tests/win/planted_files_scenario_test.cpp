@@ -171,8 +171,18 @@ source = "readme.txt"
 TEST(PlantedFiles, Regsvr32BesideTheInstallerIsNotTheOneThatRegisters) {
   // A 64-bit product registers its COM servers through the system's regsvr32.
   ProductKey productKey("Planted Program Product");
-  const std::string clsid = "CLSID\\{5E1A4C21-7B0D-4F36-9A52-3C8D1E0F6B47}\\InprocServer32";
-  SavedRegistryValue server(HKEY_CLASSES_ROOT, clsid, "");
+  const std::string clsid = "CLSID\\{5E1A4C21-7B0D-4F36-9A52-3C8D1E0F6B47}";
+  // The server's class key, in the 64-bit view its regsvr32 writes, goes
+  // again with the test (the product is not uninstalled).
+  struct ClassKey {
+    std::string path;
+    ~ClassKey() {
+      palisade::OwnedKey classes;
+      if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, classes.out()) ==
+          ERROR_SUCCESS)
+        RegDeleteTreeA(classes.get(), path.substr(6).c_str());
+    }
+  } classKey{clsid};
   Scenario scenario;
   std::string error;
   ASSERT_TRUE(scenario.build(R"(
@@ -197,7 +207,8 @@ kind = "com-server"
   EXPECT_FALSE(exists(markerOf(planted))) << "the planted regsvr32 ran";
   // The system's regsvr32 did the work.
   HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, clsid.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, (clsid + "\\InprocServer32").c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key),
+            ERROR_SUCCESS);
   RegCloseKey(key);
 }
 
