@@ -15,9 +15,14 @@ namespace palisade {
 using ReportRoutine = int (*)(const CrashRecord& record, uint32_t faultingThread);
 
 // Remembers the routine and installs the filter. The filter runs the
-// routine on a fresh thread, so that a fault that used up its own thread's
-// stack is still reported.
+// routine on the faulting thread, or on a fresh thread when the fault has
+// used up the faulting thread's stack; a fresh thread has a limited time to
+// write the report (the dialog that follows has none).
 void installExceptionFilter(ReportRoutine routine);
+
+// Called by the report routine once the report is written, before its
+// dialog: from then on the filter waits for the routine without a limit.
+void markCrashReportWritten();
 
 // Installs the filter with the installer's report routine, which works on
 // `state` (its report settings are read from the executable here).

@@ -1,7 +1,12 @@
-// The unhandled-exception filter. It does as little as it can on the
-// faulting thread, whose stack may be used up (a stack overflow leaves only a
-// few pages): it keeps the exception information in static storage, starts
-// a fresh thread for the report and waits for it.
+// The unhandled-exception filter. It keeps the exception information in
+// static storage and runs the report on the faulting thread, as long as
+// that thread has the stack for it: there the thread's windows go on being
+// served by the dialog's loop, and the locks the thread held when it faulted
+// (the heaps' locks, inside an allocation) are its own to take again. A
+// thread whose stack is used up (a stack overflow leaves only a few pages)
+// has the report made on a fresh thread, and waits for it only so long for
+// the report to be written: a lock that the faulting thread holds would
+// keep the fresh thread waiting for good.
 #include <windows.h>
 
 #include <atomic>
@@ -28,6 +33,27 @@ DWORD gFaultingThread = 0;
 constexpr DWORD kReportThreadStack = 1 << 20;
 // How long the process waits for its final steps before it ends all the same.
 constexpr DWORD kFinalStepsMs = 10000;
+// The stack the report needs (the dialog, the module list, the symbols);
+// with less left, the report runs on a fresh thread.
+constexpr size_t kReportStackNeeded = 512 * 1024;
+// How long a fresh report thread has to write the report. The dialog it
+// shows afterwards is the user's, for as long as the user likes.
+constexpr DWORD kReportWrittenMs = 30000;
+
+// Set when the report is written (manual reset, made when the filter is
+// installed: nothing is allocated once a fault has happened).
+HANDLE gReportWritten = nullptr;
+
+// What is left of this thread's stack below the current frame: the stack
+// reservation starts at the allocation base of the region that holds it.
+size_t stackLeft() {
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  MEMORY_BASIC_INFORMATION region;
+  if (!VirtualQuery(reinterpret_cast<const void*>(here), &region, sizeof region)) return 0;
+  const auto base = reinterpret_cast<uintptr_t>(region.AllocationBase);
+  return here > base ? here - base : 0;
+}
+
 
 CrashRecord recordFrom(const EXCEPTION_RECORD& exception, const CONTEXT& context) {
   CrashRecord record;
@@ -81,15 +107,25 @@ DWORD WINAPI finalStepsThread(void*) {
   return 0;
 }
 
+// Ends the process at once, with the exception's code as its exit code.
+// Used when a thread of the filter's did not finish in time: it waits for a
+// lock that the faulting thread holds (a heap's, inside an allocation), and
+// it may hold the loader's lock meanwhile, which the system's own unwinding
+// and crash handling would wait for in turn.
+void endNow() { TerminateProcess(GetCurrentProcess(), gException.ExceptionCode); }
+
 // Whatever the filter answers, the process ends after it: first the final
 // steps (the firewall authorization goes), on a fresh thread, since the
 // faulting one may be short of stack or hold a lock they need, and for a
-// bounded time.
-LONG endingWith(LONG result) {
+// bounded time. Final steps that do not end in time end the process here;
+// so does `stuck`, a report thread that did not write the report in time.
+LONG endingWith(LONG result, bool stuck = false) {
   if (HANDLE worker = CreateThread(nullptr, kReportThreadStack, finalStepsThread, nullptr, 0, nullptr)) {
-    WaitForSingleObject(worker, kFinalStepsMs);
+    const bool ended = WaitForSingleObject(worker, kFinalStepsMs) == WAIT_OBJECT_0;
     CloseHandle(worker);
+    if (!ended) endNow();
   }
+  if (stuck) endNow();
   return result;
 }
 
@@ -113,23 +149,41 @@ LONG WINAPI filter(EXCEPTION_POINTERS* info) {
   }
   gReportActive = true;
   DWORD result = EXCEPTION_CONTINUE_SEARCH;
-  HANDLE worker = CreateThread(nullptr, kReportThreadStack, reportThread, nullptr, 0, nullptr);
+  bool stuck = false;
+  HANDLE worker = nullptr;
+  if (stackLeft() < kReportStackNeeded)
+    worker = CreateThread(nullptr, kReportThreadStack, reportThread, nullptr, 0, nullptr);
   if (worker) {
-    WaitForSingleObject(worker, INFINITE);
-    if (!GetExitCodeThread(worker, &result)) result = EXCEPTION_CONTINUE_SEARCH;
+    const HANDLE waitFor[2] = {worker, gReportWritten};
+    const DWORD count = gReportWritten ? 2 : 1;
+    const DWORD woken = WaitForMultipleObjects(count, waitFor, FALSE, kReportWrittenMs);
+    if (woken == WAIT_OBJECT_0 + 1) WaitForSingleObject(worker, INFINITE);  // the dialog is the user's
+    if (woken == WAIT_OBJECT_0 || woken == WAIT_OBJECT_0 + 1) {
+      if (!GetExitCodeThread(worker, &result)) result = EXCEPTION_CONTINUE_SEARCH;
+    } else {
+      // No report in time: the report thread waits for something it will
+      // not get. The process ends instead of hanging without a word.
+      stuck = true;
+      result = EXCEPTION_EXECUTE_HANDLER;
+    }
     CloseHandle(worker);
   } else {
-    // No thread to be had: the report runs here, on what stack is left.
+    // Stack enough, or no thread to be had: the report runs here.
     result = reportThread(nullptr);
   }
   gLastResult = static_cast<int>(result);
   gReportActive = false;
-  return endingWith(static_cast<LONG>(result));
+  return endingWith(static_cast<LONG>(result), stuck);
 }
 
 }  // namespace
 
+void markCrashReportWritten() {
+  if (gReportWritten) SetEvent(gReportWritten);
+}
+
 void installExceptionFilter(ReportRoutine routine) {
+  if (!gReportWritten) gReportWritten = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   gRoutine = routine;
   SetUnhandledExceptionFilter(filter);
 }

@@ -19,6 +19,7 @@ int installerReportRoutine(const CrashRecord& record, uint32_t faultingThread) {
   state.failureSummary += "\r\n\r\nINSTALLER CRASHED!\r\n" + report;
   // Before the uninstall-data folder is known there is no place for the log.
   if (!state.uninstallDataFolder.empty()) writeInstallationLog(state, false, false);
+  markCrashReportWritten();
 
   if (showCrashDialog(report, state.reportSettings, state.crashEmail, state.crashComments) != IDC_CRASH_INFORM_US)
     return EXCEPTION_CONTINUE_SEARCH;

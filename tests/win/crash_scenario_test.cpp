@@ -102,7 +102,8 @@ std::string clipboardText() {
   return text;
 }
 
-CrashRun runFaulting(const wchar_t* kind, const std::string& tag, const std::string& sender, bool copyFirst) {
+CrashRun runFaulting(const wchar_t* kind, const std::string& tag, const std::string& sender, bool copyFirst,
+                     int leaveWith) {
   CrashRun run;
   Scenario scenario;
   scenario.runtimeFile = faultingRuntime();
@@ -128,7 +129,7 @@ CrashRun runFaulting(const wchar_t* kind, const std::string& tag, const std::str
       run.stayedOpenAfterCopy = IsWindow(dialog) && IsWindowVisible(dialog);
       run.clipboard = clipboardText();
     }
-    pressButton(dialog, IDC_CRASH_EXIT);
+    pressButton(dialog, leaveWith);
   });
   run.log = readWholeFile(widen(folder + "\\Uninstall\\Install.LOG"));
   if (dialogFaultsHere()) {
@@ -138,15 +139,24 @@ CrashRun runFaulting(const wchar_t* kind, const std::string& tag, const std::str
   return run;
 }
 
-TEST(CrashScenario, EachFaultShowsTheReportWritesTheLogAndExitEndsTheProcess) {
+TEST(CrashScenario, EachFaultShowsTheReportWritesTheLogAndTheDialogEndsTheProcess) {
   const struct {
     const wchar_t* kind;
     const char* sender;  // empty: "Inform Us" is disabled
     std::vector<std::string> lines;
+    int leaveWith = IDC_CRASH_EXIT;
   } cases[] = {
       {L"access", "crash@maker.example",
        {"Exception: Illegal memory access.\r\n", "Exception code: C0000005\r\n", "Read/write: write\r\n",
         "Memory address: " + hexAddressOfZero() + "\r\n"}},
+      // As inside an allocation: the heaps' locks are held by the faulting
+      // thread. The report is left with "Inform Us" (the endpoint answers
+      // nothing), which ends the process: after "Exit" Wine's own crash
+      // handling would attach its debugger, whose thread in the process
+      // waits for the heap lock for good.
+      {L"heap", "crash@maker.example",
+       {"Exception: Illegal memory access.\r\n", "Exception code: C0000005\r\n", "Read/write: write\r\n"},
+       IDC_CRASH_INFORM_US},
       {L"divide", "", {"Exception: Integer divide by zero.\r\n", "Exception code: C0000094\r\n"}},
       {L"stack", "crash@maker.example", {"Exception: Stack overflow.\r\n", "Exception code: C00000FD\r\n"}},
   };
@@ -155,13 +165,13 @@ TEST(CrashScenario, EachFaultShowsTheReportWritesTheLogAndExitEndsTheProcess) {
     SCOPED_TRACE(narrow1252(c.kind));
     // The first run also copies the report before it leaves.
     const bool copyFirst = index == 0;
-    const CrashRun run = runFaulting(c.kind, "f" + std::to_string(index++), c.sender, copyFirst);
+    const CrashRun run = runFaulting(c.kind, "f" + std::to_string(index++), c.sender, copyFirst, c.leaveWith);
     if (dialogFaultsHere()) {
       ASSERT_FALSE(run.report.empty()) << "Install.LOG holds no crash report: " << run.log;
       EXPECT_NE(run.report.find("\r\n  EAX: "), std::string::npos) << run.report;
     } else {
       ASSERT_TRUE(run.dialogSeen) << "no \"Illegal Operation\" dialog; exit code " << run.exitCode;
-      EXPECT_NE(run.exitCode, -1) << "the process did not end after Exit";
+      EXPECT_NE(run.exitCode, -1) << "the process did not end after the dialog";
       EXPECT_EQ(run.apology,
                 "We apologize for the inconvenience, but the program has performed an illegal operation and must "
                 "close.  Please report this problem to Faultless Tools by clicking the \"Inform Us\" button below.");
@@ -203,6 +213,22 @@ TEST(CrashScenario, AnAllocationNothingCanSatisfyEndsInTheOutOfMemoryStop) {
   const std::string stack = text.substr(text.find("Stack contents:") + 15);
   EXPECT_EQ(std::count(stack.begin(), stack.end(), '\r'), 10) << text;
   EXPECT_EQ(stack.size(), 80u * 9) << text;
+}
+
+// A stack overflow while the heaps' locks are held: the report needs a
+// fresh thread (no stack is left), and that thread waits for the heaps for
+// good. The faulting thread waits only so long for the report to be
+// written, and then ends the process instead of hanging without a word.
+TEST(CrashScenario, AStackOverflowWhileTheHeapsAreLockedEndsTheProcessInsteadOfHanging) {
+  Scenario scenario;
+  scenario.runtimeFile = faultingRuntime();
+  std::string error;
+  ASSERT_TRUE(scenario.build(manifestFor("h", "", ""), {{"readme.txt", "read me"}}, error)) << error;
+  const std::string folder = narrow1252(scenario.folder.wide()) + "\\Product";
+  FaultSwitch fault(L"heap-stack");
+  const int exitCode = scenario.run(L"/a /d:\"" + widen(folder) + L"\"");
+  EXPECT_EQ(static_cast<DWORD>(exitCode), static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW)) << "exit code " << exitCode;
+  EXPECT_TRUE(scenario.dialogs.empty()) << scenario.dialogs.front();
 }
 
 // The notification at the end of the installation goes to an "https:"

@@ -1,16 +1,19 @@
 // The runtime with a way to make it fault, for the crash handler's tests
 // only: this program is built next to the tests and never shipped. With the
 // environment variable PALISADE_TEST_FAULT set to "access" (a write to
-// address 0), "divide" (an integer division by zero), "stack" (endless
-// recursion), "memory" (an allocation no system can satisfy) or "library" (a
-// failure the C++ library reports), the run
-// faults at the start of its orderly exit, when the installation has written
-// its log and the windows are still open. With "internet" WinINet itself
-// faults when it is asked to send a request (its HttpSendRequestA begins
-// with an invalid instruction), wherever the run first asks it to. With
+// address 0), "heap" (the same while the heap locks are held), "divide" (an
+// integer division by zero), "stack" (endless recursion), "heap-stack" (the
+// same while the heap locks are held), "memory" (an allocation no system can
+// satisfy) or "library" (a failure the C++ library reports), the run faults
+// at the start of its orderly exit, when the installation has written its
+// log and the windows are still open. With "internet" WinINet itself faults
+// when it is asked to send a request (its HttpSendRequestA begins with an
+// invalid instruction), wherever the run first asks it to. With
 // PALISADE_TEST_FIREWALL_RECORD set to a file name, the run's firewall is the
 // recording one, which writes every call to that file.
 #include <windows.h>
+
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstring>
@@ -32,11 +35,26 @@ volatile bool gNeverTrue = false;
   return recurse(depth + 1) + frame[0];
 }
 
+// The allocators' locks, taken and never given back, as a fault inside an
+// allocation leaves them: the process heap's (the system's own allocations)
+// and the C runtime's.
+void lockHeaps() {
+  HeapLock(GetProcessHeap());
+  HeapLock(reinterpret_cast<HANDLE>(_get_heap_handle()));
+}
+
 void fault(const char* kind) {
   if (std::strcmp(kind, "access") == 0) {
     // Volatile on both sides, or the compiler drops a store it can prove faults.
     volatile int* volatile target = nullptr;
     *target = 1;
+  } else if (std::strcmp(kind, "heap") == 0) {
+    lockHeaps();
+    volatile int* volatile target = nullptr;
+    *target = 1;
+  } else if (std::strcmp(kind, "heap-stack") == 0) {
+    lockHeaps();
+    recurse(0);
   } else if (std::strcmp(kind, "divide") == 0) {
     // A dividend the compiler cannot know, or it avoids the division.
     volatile int dividend = 1;
