@@ -117,15 +117,13 @@ void endNow() { TerminateProcess(GetCurrentProcess(), gException.ExceptionCode);
 // Whatever the filter answers, the process ends after it: first the final
 // steps (the firewall authorization goes), on a fresh thread, since the
 // faulting one may be short of stack or hold a lock they need, and for a
-// bounded time. Final steps that do not end in time end the process here;
-// so does `stuck`, a report thread that did not write the report in time.
-LONG endingWith(LONG result, bool stuck = false) {
+// bounded time. Final steps that do not end in time end the process here.
+LONG endingWith(LONG result) {
   if (HANDLE worker = CreateThread(nullptr, kReportThreadStack, finalStepsThread, nullptr, 0, nullptr)) {
     const bool ended = WaitForSingleObject(worker, kFinalStepsMs) == WAIT_OBJECT_0;
     CloseHandle(worker);
     if (!ended) endNow();
   }
-  if (stuck) endNow();
   return result;
 }
 
@@ -149,7 +147,6 @@ LONG WINAPI filter(EXCEPTION_POINTERS* info) {
   }
   gReportActive = true;
   DWORD result = EXCEPTION_CONTINUE_SEARCH;
-  bool stuck = false;
   HANDLE worker = nullptr;
   if (stackLeft() < kReportStackNeeded)
     worker = CreateThread(nullptr, kReportThreadStack, reportThread, nullptr, 0, nullptr);
@@ -162,8 +159,9 @@ LONG WINAPI filter(EXCEPTION_POINTERS* info) {
       if (!GetExitCodeThread(worker, &result)) result = EXCEPTION_CONTINUE_SEARCH;
     } else {
       // No report in time: the report thread waits for something it will
-      // not get. The process ends instead of hanging without a word.
-      stuck = true;
+      // not get, and so would the final steps' thread. The process ends here
+      // instead of hanging without a word, on what little stack is left.
+      endNow();
       result = EXCEPTION_EXECUTE_HANDLER;
     }
     CloseHandle(worker);
@@ -173,7 +171,7 @@ LONG WINAPI filter(EXCEPTION_POINTERS* info) {
   }
   gLastResult = static_cast<int>(result);
   gReportActive = false;
-  return endingWith(static_cast<LONG>(result), stuck);
+  return endingWith(static_cast<LONG>(result));
 }
 
 }  // namespace
