@@ -105,6 +105,8 @@ std::optional<PictureInfo> readPictureInfo(const String& picture) {
     default: return std::nullopt;
   }
   const bool rle = info.compression == kRle8 || info.compression == kRle4;
+  // Compressed rows are stored bottom-up only.
+  if (rle && info.topDown) return std::nullopt;
   if (info.compression == kRle8 && info.bitsPerPixel != 8) return std::nullopt;
   if (info.compression == kRle4 && info.bitsPerPixel != 4) return std::nullopt;
   if (info.compression == kBitFields && info.bitsPerPixel != 16 && info.bitsPerPixel != 32) return std::nullopt;

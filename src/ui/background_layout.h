@@ -98,8 +98,9 @@ std::optional<PicturePlacement> placePicture(const PaintRect& client, int pictur
 
 // A one-bit mask of the picture's size, rows in the picture's own order and
 // each row padded to 4 bytes: 1 where the pixel's palette index is
-// `transparentIndex`. Nothing for pictures of more than 8 bits per pixel or
-// compressed rows, which have no transparency.
+// `transparentIndex`. Nothing for pictures of more than 8 bits per pixel,
+// which have no transparency, or with compressed rows (their mask is made
+// from their pixels written out: rle_picture.h).
 std::optional<String> transparencyMask(const String& picture, const PictureInfo& info, int transparentIndex);
 
 // ---- Texts ----

@@ -11,6 +11,7 @@
 #include "lib/system_functions_win.h"
 #include "lib/version_compare.h"
 #include "ui/background_window.h"
+#include "ui/rle_picture.h"
 
 namespace palisade {
 
@@ -20,11 +21,14 @@ constexpr double kTitlePoints = 26;
 constexpr double kCopyrightPoints = 16;
 
 // What a window keeps beside the state: the picture's transparency mask,
-// built on its first transparent drawing.
+// built on its first transparent drawing, and for a picture with compressed
+// rows, those rows written out, which the mask is made from and which are
+// drawn over it.
 struct WindowData {
   InstallState* state = nullptr;
   bool maskBuilt = false;
   std::optional<String> mask;
+  std::optional<String> expanded;
 };
 
 GradientFillFunction gradientFillOverride = nullptr;
@@ -83,8 +87,16 @@ void paintPicture(HDC dc, const PaintRect& client, WindowData& data) {
     draw(placement->target, bits, header, SRCCOPY);
   } else {
     if (!data.maskBuilt) {
-      data.mask = transparencyMask(look.backgroundPicture, *info, look.transparentIndex);
       data.maskBuilt = true;
+      // The pixels that compressed rows skip leave the background, as the
+      // system draws such rows: written out, they take the transparent index.
+      if (isRunLengthPicture(*info) && look.transparentIndex >= 0 && look.transparentIndex <= 255)
+        data.expanded =
+            expandRunLengthPicture(look.backgroundPicture, *info, static_cast<uint8_t>(look.transparentIndex));
+      const std::optional<PictureInfo> maskSource = data.expanded ? readPictureInfo(*data.expanded) : info;
+      if (maskSource)
+        data.mask = transparencyMask(data.expanded ? *data.expanded : look.backgroundPicture, *maskSource,
+                                     look.transparentIndex);
     }
     if (!data.mask) {
       draw(placement->target, bits, header, SRCCOPY);
@@ -103,7 +115,14 @@ void paintPicture(HDC dc, const PaintRect& client, WindowData& data) {
       // picture over the mask leaves the background there.
       if (look.transparentIndex < info->colourCount)
         std::memset(look.backgroundPicture.data() + info->paletteOffset + 4 * look.transparentIndex, 0, 3);
-      draw(placement->target, bits, header, SRCPAINT);
+      if (data.expanded) {
+        const std::optional<PictureInfo> expanded = readPictureInfo(*data.expanded);
+        std::memset(data.expanded->data() + expanded->paletteOffset + 4 * look.transparentIndex, 0, 3);
+        draw(placement->target, data.expanded->data() + expanded->bitsOffset,
+             reinterpret_cast<const BITMAPINFO*>(data.expanded->data()), SRCPAINT);
+      } else {
+        draw(placement->target, bits, header, SRCPAINT);
+      }
     }
   }
   if (oldMode) SetStretchBltMode(dc, oldMode);
@@ -334,7 +353,7 @@ HWND createBackgroundWindow(InstallState& state, HINSTANCE instance, HWND parent
   const int width = area.right - area.left + 1, height = area.bottom - area.top + 1;
   const DWORD style = startMinimized ? WS_POPUP | WS_MINIMIZE : WS_POPUP;
 
-  auto* data = new WindowData{&state, false, std::nullopt};
+  auto* data = new WindowData{&state, false, std::nullopt, std::nullopt};
   HWND window = nullptr;
   // Every Windows-1252 text has a UTF-16 form, so the wide path is the one
   // taken unless the system refuses it.

@@ -43,4 +43,19 @@ inline palisade::String palettePicture(int width, int height, int bits, const st
   return picture;
 }
 
+// A picture of `width` x `height` pixels whose rows are the run-length codes
+// `codes` (RLE8 for 8 bits per pixel, RLE4 for 4), stored bottom-up as such
+// pictures are.
+inline palisade::String runLengthPicture(int width, int height, int bits, const std::vector<uint32_t>& palette,
+                                         const std::vector<uint8_t>& codes) {
+  palisade::String picture = palettePicture(width, 1, bits, palette, std::vector<uint8_t>(width, 0));
+  picture.resize(40 + palette.size() * 4);
+  auto put32 = [&](size_t at, uint32_t value) { std::memcpy(picture.data() + at, &value, 4); };
+  put32(8, static_cast<uint32_t>(height));
+  put32(16, bits == 8 ? 1u : 2u);
+  put32(20, static_cast<uint32_t>(codes.size()));
+  picture.append(reinterpret_cast<const char*>(codes.data()), codes.size());
+  return picture;
+}
+
 }  // namespace testsupport

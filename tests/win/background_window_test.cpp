@@ -375,6 +375,46 @@ TEST_F(BackgroundPicture, TransparentIndexShowsTheBackground) {
   EXPECT_EQ(look.backgroundPicture.substr(40 + 2 * 4, 3), String(3, '\0'));
 }
 
+// Compressed rows (RLE8 and RLE4) with a transparent index: in the lower 40
+// rows the left half is transparent and the right half red; the top 10 rows
+// are never painted (the codes end before them), so the background shows
+// there as well. Stretched over the whole client area, 10 x 16 pixels each.
+TEST_F(BackgroundPicture, TransparentIndexOfCompressedRowsShowsTheBackground) {
+  for (int bits : {8, 4}) {
+    SCOPED_TRACE(testing::Message() << "RLE" << bits);
+    std::vector<uint8_t> codes;
+    for (int row = 0; row < 40; ++row) {
+      const std::vector<uint8_t> line = bits == 8 ? std::vector<uint8_t>{50, 2, 50, 0, 0, 0}
+                                                  : std::vector<uint8_t>{50, 0x22, 50, 0x00, 0, 0};
+      codes.insert(codes.end(), line.begin(), line.end());
+    }
+    codes.insert(codes.end(), {0, 1});
+    Appearance& look = state.setup.appearance;
+    look.backgroundPicture = testsupport::runLengthPicture(100, 50, bits, {kRed, kBlue, kWhite}, codes);
+    look.transparentIndex = 2;
+    look.pictureSize = 100;
+    look.stretchMode = 0;
+    HWND window = createSized(1000, 800);
+    ASSERT_NE(window, nullptr);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(testing::Message() << "paint " << pass + 1);
+      const auto canvas = paint(window);
+      for (int x : {0, 499, 500, 999}) EXPECT_EQ(canvas->at(x, 0), kGreen) << x << " in the rows never painted";
+      EXPECT_EQ(canvas->at(999, 159), kGreen);
+      for (int y : {160, 400, 799}) {
+        EXPECT_EQ(canvas->at(0, y), kGreen) << y;
+        EXPECT_EQ(canvas->at(499, y), kGreen) << y;
+        EXPECT_EQ(canvas->at(500, y), kRed) << y;
+        EXPECT_EQ(canvas->at(999, y), kRed) << y;
+      }
+    }
+    // The transparent palette entry of the stored picture was blackened too.
+    EXPECT_EQ(look.backgroundPicture.substr(40 + 2 * 4, 3), String(3, '\0'));
+    DestroyWindow(window);
+    state.backgroundWindow = nullptr;
+  }
+}
+
 // The title on a 1000 pixel wide client area, fitted with the window's own
 // code and measured on a screen-compatible DC.
 class BackgroundTitle : public testing::Test {
