@@ -88,8 +88,9 @@ void paintPicture(HDC dc, const PaintRect& client, WindowData& data) {
   } else {
     if (!data.maskBuilt) {
       data.maskBuilt = true;
-      // The pixels that compressed rows skip leave the background, as the
-      // system draws such rows: written out, they take the transparent index.
+      // Compressed rows are written out for the mask. The pixels their codes
+      // skip have no colour of their own: in a transparent picture they take
+      // the transparent index and show the background.
       if (isRunLengthPicture(*info) && look.transparentIndex >= 0 && look.transparentIndex <= 255)
         data.expanded =
             expandRunLengthPicture(look.backgroundPicture, *info, static_cast<uint8_t>(look.transparentIndex));
