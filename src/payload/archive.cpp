@@ -7,6 +7,7 @@
 #include "payload/payload_cursor.h"
 #include "payload/payload_header.h"
 #include "payload/payload_source.h"
+#include "payload/zstd_codec.h"
 
 namespace palisade {
 
@@ -187,7 +188,9 @@ int ArchiveReader::readBlock() {
   if (int code = readArchive(cursor_ + kBlockHeader, stored, readBuffer, bytes)) return code;
   if (verifyBlocks_ && checksum(bytes.data(), stored) != expected) return Corrupt::BlockChecksum;
   if (compressed_) {
-    const int64_t decoded = decompressInto(bytes, block.owned);
+    // Each compressed block names its method by its first word.
+    const int64_t decoded = isZstdImage(bytes) ? zstdDecompressInto(bytes, block.owned, kMaxBlockSize)
+                                               : decompressInto(bytes, block.owned);
     if (decoded < 0) return Corrupt::BlockDecompress;
     bytes = std::string_view(block.owned.data(), static_cast<size_t>(decoded));
   } else if (bytes.data() != block.owned.data()) {

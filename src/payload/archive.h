@@ -14,6 +14,7 @@
 #include "lib/date_time.h"
 #include "lib/text.h"
 #include "payload/codec.h"
+#include "payload/zstd_codec.h"
 
 namespace palisade {
 
@@ -204,8 +205,8 @@ String encodeRecord(const FileRecord& fields, std::string_view data);
 // The part of a record before the data: the fields.
 String encodeRecordHead(const FileRecord& fields);
 // One block: stored length, checksum of the stored data, stored data; the
-// data is compressed at `level` first when `compressed`.
-String encodeBlock(std::string_view data, bool compressed, int level);
+// data is compressed at `level` with `method` first when `compressed`.
+String encodeBlock(std::string_view data, bool compressed, int level, ArchiveMethod method = ArchiveMethod::Lz);
 
 // The most decoded bytes per block a builder is asked to write.
 constexpr int64_t kMaxBlockSize = int64_t{64} << 20;
@@ -213,6 +214,7 @@ constexpr int64_t kMaxBlockSize = int64_t{64} << 20;
 struct ArchiveWriterOptions {
   bool compressBlocks = true;  // must match SetupFlag::CompressArchive
   int compressionLevel = 9;
+  ArchiveMethod method = ArchiveMethod::Lz;  // of compressed blocks
   // Decoded bytes per block; a block ends early rather than cut a record's
   // length prefix.
   int64_t blockSize = 1 << 20;

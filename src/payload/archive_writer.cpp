@@ -55,8 +55,8 @@ String encodeRecord(const FileRecord& fields, std::string_view data) {
   return out;
 }
 
-String encodeBlock(std::string_view data, bool compressed, int level) {
-  String stored = compressed ? compress(data, level) : String(data);
+String encodeBlock(std::string_view data, bool compressed, int level, ArchiveMethod method) {
+  String stored = !compressed ? String(data) : method == ArchiveMethod::Zstd ? zstdCompress(data, level) : compress(data, level);
   String out;
   out.reserve(stored.size() + 8);
   appendInt(out, static_cast<uint32_t>(stored.size()));
@@ -71,8 +71,10 @@ ArchiveWriter::ArchiveWriter(ArchiveWriterOptions options, ArchiveSink sink)
   if (options_.threads > 1) {
     const bool compressed = options_.compressBlocks;
     const int level = options_.compressionLevel;
-    pool_ = std::make_unique<BlockPool>(
-        options_.threads, [compressed, level](const String& decoded) { return encodeBlock(decoded, compressed, level); });
+    const ArchiveMethod method = options_.method;
+    pool_ = std::make_unique<BlockPool>(options_.threads, [compressed, level, method](const String& decoded) {
+      return encodeBlock(decoded, compressed, level, method);
+    });
   }
 }
 
@@ -111,7 +113,7 @@ void ArchiveWriter::flushBlock() {
   if (pool_) {
     pool_->submit(std::move(decoded), take);
   } else {
-    emit(encodeBlock(decoded, options_.compressBlocks, options_.compressionLevel));
+    emit(encodeBlock(decoded, options_.compressBlocks, options_.compressionLevel, options_.method));
   }
   pending_.reserve(static_cast<size_t>(std::min<int64_t>(options_.blockSize, 64 << 20)));
 }

@@ -1,0 +1,45 @@
+// The archive's entropy-coded method: each compressed block is one zstd
+// frame (the reference library's format) that carries its decoded length and
+// a checksum of its decoded bytes. The block's decoded bytes are its window,
+// so decoding needs no memory beyond the decoded block itself.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "lib/text.h"
+
+namespace palisade {
+
+// How the builder compresses the archive's blocks. The installer tells the
+// methods apart by the first word of each compressed block, so a runtime of
+// this build reads both; the setup data is always compressed with the LZ
+// method.
+enum class ArchiveMethod {
+  Lz,    // the payload codec's LZ format (codec.h): the default
+  Zstd,  // a zstd frame per block
+};
+
+// First word of a zstd frame.
+constexpr uint32_t kZstdMagic = 0xFD2FB528;
+
+// Whether `image` starts with the zstd frame magic.
+bool isZstdImage(std::string_view image);
+
+// The zstd level that the builder's `level` (clamped to 1..9) stands for:
+// 1, 3, 5, 7, 9, 12, 16, 19, 22.
+int zstdLevel(int level);
+
+// One zstd frame of `data`, with its decoded length and content checksum,
+// compressed at `zstdLevel(level)`; its window is no larger than the data.
+// Empty when the library fails (it does not for inputs a block can hold).
+String zstdCompress(std::string_view data, int level);
+
+// Decodes the single zstd frame `image` into the front of `buffer` and
+// returns the decoded length, or -1 when the image is not one whole valid
+// frame that states its decoded length (at most `maxLength`), whose content
+// checksum matches, with no bytes after it. The buffer grows like
+// decompressInto()'s (codec.h) and is never shrunk.
+int64_t zstdDecompressInto(std::string_view image, String& buffer, int64_t maxLength);
+
+}  // namespace palisade
