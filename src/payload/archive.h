@@ -214,13 +214,13 @@ constexpr int64_t kMaxBlockSize = int64_t{64} << 20;
 struct ArchiveWriterOptions {
   bool compressBlocks = true;  // must match SetupFlag::CompressArchive
   int compressionLevel = 9;
-  ArchiveMethod method = ArchiveMethod::Lz;  // of compressed blocks
   // Decoded bytes per block; a block ends early rather than cut a record's
   // length prefix.
   int64_t blockSize = 1 << 20;
   // Blocks encoded at once on worker threads; 1 encodes on the calling
   // thread. The bytes written do not depend on it.
   int threads = 1;
+  ArchiveMethod method = ArchiveMethod::Lz;  // of compressed blocks
 };
 
 struct ArchiveImage {

@@ -20,6 +20,10 @@ enum class ArchiveMethod {
   Zstd,  // a zstd frame per block
 };
 
+// The builder's block size for the zstd method unless the manifest sets one:
+// the installer holds about two decoded blocks at a time.
+constexpr int64_t kZstdBlockSize = int64_t{16} << 20;
+
 // First word of a zstd frame.
 constexpr uint32_t kZstdMagic = 0xFD2FB528;
 

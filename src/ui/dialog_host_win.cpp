@@ -6,6 +6,7 @@
 
 #include "ui/dialog_host.h"
 #include "ui/dialog_rules.h"
+#include "ui/packed_picture.h"
 #include "ui/picture_resample.h"
 
 namespace palisade {
@@ -30,27 +31,16 @@ const wchar_t* wideOf(const std::u16string& text) { return reinterpret_cast<cons
 constexpr int kFirstButtonPicture = 4;
 HBITMAP gButtonPictures[3] = {nullptr, nullptr, nullptr};
 
-// The picture's pixels (32 bits, top row first), or nothing.
+// The picture's pixels (32 bits, top row first), or nothing. The button
+// pictures are packed resources (ui/packed_picture.h).
 bool loadPicturePixels(HINSTANCE module, int number, std::vector<uint32_t>& pixels, int& width, int& height) {
-  HBITMAP bitmap = static_cast<HBITMAP>(
-      LoadImageA(module, MAKEINTRESOURCEA(number), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  if (!bitmap) return false;
-  DIBSECTION section = {};
-  bool ok = GetObjectA(bitmap, sizeof section, &section) == sizeof section && section.dsBm.bmBitsPixel == 32 &&
-            section.dsBm.bmBits != nullptr;
-  if (ok) {
-    width = section.dsBm.bmWidth;
-    height = section.dsBm.bmHeight;
-    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    const bool bottomUp = section.dsBmih.biHeight > 0;
-    const auto* bits = static_cast<const uint8_t*>(section.dsBm.bmBits);
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* row = bits + static_cast<size_t>(bottomUp ? height - 1 - y : y) * section.dsBm.bmWidthBytes;
-      std::memcpy(&pixels[static_cast<size_t>(y) * width], row, static_cast<size_t>(width) * 4);
-    }
-  }
-  DeleteObject(bitmap);
-  return ok;
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(number), reinterpret_cast<LPCSTR>(RT_RCDATA));
+  if (!found) return false;
+  HGLOBAL loaded = LoadResource(module, found);
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  if (!bytes) return false;
+  const std::string_view packed(static_cast<const char*>(bytes), SizeofResource(module, found));
+  return unpackPicture(packed, pixels, width, height);
 }
 
 HBITMAP makeButtonPicture(HINSTANCE module, int number) {

@@ -158,6 +158,7 @@ bool build(const Manifest& manifest, std::string_view runtime, const AddFile& ad
   options.compressBlocks = hasFlag(manifest.setup.setupFlags, SetupFlag::CompressArchive);
   options.compressionLevel = level;
   options.blockSize = manifest.build.blockSize;
+  options.method = manifest.build.method;
   options.threads = buildThreads(manifest.build.threads);
   ArchiveWriter writer(options, [&](std::string_view block) {
     if (!output.writeAt(archiveStart + archiveWritten, block)) return false;

@@ -172,6 +172,10 @@ void readBatches(TableReader& table, SetupData& setup) {
 void readBuild(TableReader& table, BuildSettings& build, FileTimeDefault& fileTime) {
   table.integerAs("level", build.compressionLevel);
   table.integer("block-size", build.blockSize);
+  // The zstd method's window is its block: its blocks are larger unless the
+  // manifest says otherwise.
+  if (table.namedAs("method", build.method) && build.method == ArchiveMethod::Zstd && !table.node("block-size"))
+    build.blockSize = kZstdBlockSize;
   readFileTime(table, "file-time", fileTime);
 }
 

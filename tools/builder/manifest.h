@@ -25,6 +25,7 @@ struct ManifestFile {
 struct BuildSettings {
   int compressionLevel = 9;             // 1 to 9, setup data and archive blocks
   int64_t blockSize = 4 << 20;          // decoded bytes per archive block
+  ArchiveMethod method = ArchiveMethod::Lz;  // of compressed archive blocks
   // Archive blocks compressed at once (not a manifest key: the command
   // line's --threads); 0: one per processor. The bytes do not depend on it.
   int threads = 0;

@@ -143,6 +143,10 @@ const KeySpec kBuildKeys[] = {
     {"block-size", K::Integer, "bytes of file records per archive block, 1 KiB to 64 MiB (4 MiB)", false, nullptr,
      1 << 10, kMaxBlockSize},
     {"level", K::Integer, "compression level 1 to 9 (9)", false, nullptr, 1, 9},
+    {"method", K::Named,
+     "how compressed archive blocks are coded: `lz` (default; decodes fastest) or `zstd` (entropy-coded, smaller; "
+     "a block's decoded bytes are its window, and its block size defaults to 16 MiB)",
+     false, &kArchiveMethodNames, 0, 1},
     {"file-time", K::FileTime,
      "default time of every file: `\"source\"` (the input file's modification time, default), `\"unset\"`, or a "
      "date-time"},

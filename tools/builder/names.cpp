@@ -49,6 +49,8 @@ constexpr NameValue kAutomaticModes[] = {{"command-line", 0}, {"on", 1}, {"off",
 constexpr NameValue kSharedFolderBases[] = {{"common-files", 0}, {"common-app-data", 1}};
 constexpr NameValue kShortcutModes[] = {{"current-user", 0}, {"all-users", 1}};
 constexpr NameValue kArchiveSources[] = {{"image", 0}, {"file", 1}};
+// By ArchiveMethod.
+constexpr NameValue kArchiveMethods[] = {{"lz", 0}, {"zstd", 1}};
 constexpr NameValue kAdministrator[] = {
     {"none", 0}, {"required", 1}, {"recommended", 2}};
 constexpr NameValue kPageStyles[] = {{"plain", 0}, {"picture", 1}, {"banner", 2}};
@@ -95,6 +97,7 @@ const NameTable kAutomaticModeNames{"automatic mode", kAutomaticModes};
 const NameTable kSharedFolderBaseNames{"shared-folder base", kSharedFolderBases};
 const NameTable kShortcutModeNames{"shortcut mode", kShortcutModes};
 const NameTable kArchiveSourceNames{"archive source", kArchiveSources};
+const NameTable kArchiveMethodNames{"archive method", kArchiveMethods};
 const NameTable kAdministratorNames{"administrator requirement", kAdministrator};
 const NameTable kPageStyleNames{"page style", kPageStyles};
 const NameTable kTextPositionNames{"text position", kTextPositions};

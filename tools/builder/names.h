@@ -38,6 +38,7 @@ extern const NameTable kAutomaticModeNames;
 extern const NameTable kSharedFolderBaseNames;
 extern const NameTable kShortcutModeNames;
 extern const NameTable kArchiveSourceNames;
+extern const NameTable kArchiveMethodNames;
 extern const NameTable kAdministratorNames;
 extern const NameTable kPageStyleNames;
 extern const NameTable kTextPositionNames;
