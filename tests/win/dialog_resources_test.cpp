@@ -25,6 +25,7 @@
 #include "win/support/png.h"
 #include "win/support/process.h"
 #include "ui/dialog_ids.h"
+#include "ui/packed_picture.h"
 
 namespace {
 
@@ -458,30 +459,38 @@ TEST_P(RuntimeBuild, ThePicturesHaveTheirSizes) {
   };
   for (const Picture& picture : pictures) {
     SCOPED_TRACE(picture.number);
-    const OwnedGdiObject bitmap(
-        LoadImageW(resources_->module(), MAKEINTRESOURCEW(picture.number), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    ASSERT_TRUE(bitmap) << "error " << GetLastError();
-    DIBSECTION section{};
-    ASSERT_EQ(GetObjectW(bitmap.get(), sizeof section, &section), static_cast<int>(sizeof section));
-    EXPECT_EQ(section.dsBm.bmWidth, picture.width);
-    EXPECT_EQ(std::abs(section.dsBm.bmHeight), picture.height);
-    if (picture.alpha) {
-      ASSERT_EQ(section.dsBm.bmBitsPixel, 32);
-      const auto* pixels = static_cast<const BYTE*>(section.dsBm.bmBits);
-      int transparent = 0, opaque = 0, badlyPremultiplied = 0;
-      for (int i = 0; i < picture.width * picture.height; ++i) {
-        const BYTE* p = pixels + 4 * i;
-        if (p[3] == 0) ++transparent;
-        if (p[3] == 255) ++opaque;
-        if (p[0] > p[3] || p[1] > p[3] || p[2] > p[3]) ++badlyPremultiplied;
-      }
-      // A picture on a transparent ground, its colours premultiplied.
-      EXPECT_GT(transparent, picture.width * picture.height / 10);
-      EXPECT_GT(opaque, picture.width * picture.height / 4);
-      EXPECT_EQ(badlyPremultiplied, 0);
-      const BYTE* corner = pixels;
-      EXPECT_EQ(corner[3], 0) << "the corner shows through";
+    if (!picture.alpha) {
+      const OwnedGdiObject bitmap(
+          LoadImageW(resources_->module(), MAKEINTRESOURCEW(picture.number), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+      ASSERT_TRUE(bitmap) << "error " << GetLastError();
+      DIBSECTION section{};
+      ASSERT_EQ(GetObjectW(bitmap.get(), sizeof section, &section), static_cast<int>(sizeof section));
+      EXPECT_EQ(section.dsBm.bmWidth, picture.width);
+      EXPECT_EQ(std::abs(section.dsBm.bmHeight), picture.height);
+      continue;
     }
+    // The button pictures are packed, and unpacked as the runtime does.
+    const auto [bytes, size] = resources_->bytes(MAKEINTRESOURCEW(picture.number), MAKEINTRESOURCEW(10));
+    ASSERT_NE(bytes, nullptr) << "a packed resource";
+    const std::string_view packed(static_cast<const char*>(bytes), size);
+    EXPECT_LT(packed.size(), 4000u);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(palisade::unpackPicture(packed, pixels, width, height));
+    EXPECT_EQ(width, picture.width);
+    EXPECT_EQ(height, picture.height);
+    int transparent = 0, opaque = 0, badlyPremultiplied = 0;
+    for (uint32_t pixel : pixels) {
+      const BYTE p[4] = {BYTE(pixel), BYTE(pixel >> 8), BYTE(pixel >> 16), BYTE(pixel >> 24)};
+      if (p[3] == 0) ++transparent;
+      if (p[3] == 255) ++opaque;
+      if (p[0] > p[3] || p[1] > p[3] || p[2] > p[3]) ++badlyPremultiplied;
+    }
+    // A picture on a transparent ground, its colours premultiplied.
+    EXPECT_GT(transparent, picture.width * picture.height / 10);
+    EXPECT_GT(opaque, picture.width * picture.height / 4);
+    EXPECT_EQ(badlyPremultiplied, 0);
+    EXPECT_EQ(pixels[0] >> 24, 0u) << "the corner shows through";
   }
 }
 

@@ -26,6 +26,7 @@ archive-source = "SOURCE"
 
 [build]
 block-size = 65536
+method = "METHOD"
 
 [[files]]
 source = "big.bin"
@@ -39,8 +40,9 @@ source = "small/b.txt"
 name = "small/b.txt"
 )";
 
-std::string manifest(const std::string& flags, const std::string& source) {
+std::string manifest(const std::string& flags, const std::string& source, const std::string& method = "lz") {
   std::string text = kProduct;
+  text.replace(text.find("METHOD"), 6, method);
   text.replace(text.find("FLAGS"), 5, flags);
   text.replace(text.find("SOURCE"), 6, source);
   return text;
@@ -81,11 +83,13 @@ std::vector<std::string> namesIn(const std::string& folder) {
 }
 
 TEST(LargeFileScenario, InstallsByteForByteFromTheImageAndFromTheFile) {
+  for (const char* method : {"lz", "zstd"})
   for (const char* source : {"image", "file"}) {
-    SCOPED_TRACE(source);
+    SCOPED_TRACE(std::string(method) + ", " + source);
     Scenario scenario;
     std::string error;
-    ASSERT_TRUE(scenario.build(manifest("\"compress-archive\", \"verify-checksums\"", source), contents(), error))
+    ASSERT_TRUE(
+        scenario.build(manifest("\"compress-archive\", \"verify-checksums\"", source, method), contents(), error))
         << error;
     const std::string folder = narrow1252(scenario.folder.wide()) + "\\Product";
     // An earlier copy of the large file, which the new one replaces.

@@ -49,6 +49,7 @@ struct Product {
   uint8_t archiveSource = 0;                         // in place
   String corruptionTemplate;                         // language string 13
   int32_t builderVersion = palisade::kInstallerVersion;
+  palisade::ArchiveMethod method = palisade::ArchiveMethod::Lz;  // of compressed blocks
 };
 
 // The installer bytes for `product` with three files, built from the runtime
@@ -74,6 +75,7 @@ String buildInstaller(const Product& product) {
   palisade::ArchiveWriterOptions options;
   options.compressBlocks = (product.setupFlags >> 5) & 1;
   options.blockSize = 4096;
+  options.method = product.method;
   palisade::ArchiveWriter writer(options);
   const char* names[] = {"readme.txt", "program.exe", "empty.dat"};
   const size_t sizes[] = {5000, 20000, 0};
@@ -157,6 +159,8 @@ TEST(PayloadRuntime, SoundInstallersReadEverything) {
       {"stored blocks, from the file, copied uninstaller", {(1ull << 32), 0, 1, "", 2610}},
       {"no checksum checks", {(1ull << 5), 1u << 5, 0, "", 2610}},
       {"older builder", {(1ull << 5) | (1ull << 32), 0, 0, "", 2500}},
+      {"zstd, in place", {(1ull << 5) | (1ull << 32), 1u << 5, 0, "", 2610, palisade::ArchiveMethod::Zstd}},
+      {"zstd, from the file", {(1ull << 5) | (1ull << 32), 0, 1, "", 2610, palisade::ArchiveMethod::Zstd}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,6 +175,17 @@ const char* const kBuiltInReport =
     "can also be caused by a virus on your computer.  The installation cannot proceed.\r\n\r\n"
     "Delete the corrupted installer (to prevent caching), then re-download it.  If the problem "
     "persists, check your system for viruses.\r\n\r\nError code: ";
+
+// Changes a byte of the first block's coded bytes, the first (a byte of its
+// method's magic) or the middle one, and makes the block's and the archive's
+// checksums agree.
+void damageFirstBlock(String& s, const Layout& at, bool middle) {
+  const uint32_t stored = wordAt(s, at.archive);
+  s[at.archive + 8 + (middle ? stored / 2 : 0)] ^= 0x10;
+  setWordAt(s, at.archive + 4, palisade::checksum(s.data() + at.archive + 8, stored));
+  const uint32_t length = wordAt(s, at.raw + 28);
+  setWordAt(s, at.raw + 32, palisade::checksum(s.data() + at.archive, length));
+}
 
 TEST(PayloadRuntime, DamagedInstallersShowTheCodeInspectNames) {
   struct Case {
@@ -202,6 +217,16 @@ TEST(PayloadRuntime, DamagedInstallersShowTheCodeInspectNames) {
          s.pop_back();
        },
        55},
+      // A coded byte of the first block changed, and the block's and the
+      // archive's checksums made to agree: only the decoder can tell.
+      {"magic of an lz block", {}, [](String& s, const Layout& at) { damageFirstBlock(s, at, false); }, 60},
+      {"magic of a zstd block", {(1ull << 5) | (1ull << 32), 1u << 5, 0, "", 2610, palisade::ArchiveMethod::Zstd},
+       [](String& s, const Layout& at) { damageFirstBlock(s, at, false); }, 60},
+      {"coded byte of a zstd block", {(1ull << 5) | (1ull << 32), 1u << 5, 0, "", 2610, palisade::ArchiveMethod::Zstd},
+       [](String& s, const Layout& at) { damageFirstBlock(s, at, true); }, 60},
+      {"coded byte of a zstd block, from the file",
+       {(1ull << 5) | (1ull << 32), 0, 1, "", 2610, palisade::ArchiveMethod::Zstd},
+       [](String& s, const Layout& at) { damageFirstBlock(s, at, true); }, 60},
       {"first file's data, block check off", {0, 0, 0, "", 2610},
        [](String& s, const Layout& at) {
          // Stored blocks: flip a data byte of the first file and make the
