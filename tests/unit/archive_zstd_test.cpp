@@ -241,6 +241,9 @@ TEST(ZstdArchive, ADamagedBlockOfEitherMethodGivesItsCode) {
        Corrupt::BlockDecompress},
       {"zstd, a second frame after the first", ArchiveMethod::Zstd, [](String& f) { f += zstdCompress("more", 1); },
        true, Corrupt::BlockDecompress},
+      // The library itself skips such frames; a block is one frame alone.
+      {"zstd, a skippable frame after the frame", ArchiveMethod::Zstd,
+       [](String& f) { f += String("\x50\x2A\x4D\x18\x02\x00\x00\x00" "ab", 10); }, true, Corrupt::BlockDecompress},
       {"zstd, only the magic", ArchiveMethod::Zstd, [](String& f) { f.resize(4); }, true, Corrupt::BlockDecompress},
   };
   for (const Case& c : cases) {
