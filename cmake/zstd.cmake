@@ -24,15 +24,18 @@ target_compile_definitions(palisade_zstd PRIVATE
 if(WIN32)
   # The runtime carries the decoder: no error texts, and optimized for size
   # like the rest of the runtime.
-  target_compile_definitions(palisade_zstd PRIVATE ZSTD_STRIP_ERROR_STRINGS ZSTD_NO_INLINE)
-  # As for the runtime's own code: on i686 the unwind tables would only keep
-  # the encoder alive in the runtime (the linker keeps what they point to).
+  target_compile_definitions(palisade_zstd PRIVATE ZSTD_STRIP_ERROR_STRINGS)
+  # As for the runtime's own code: on i686, where the system never reads
+  # unwind tables, the decoder carries none (17 KB).
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     target_compile_options(palisade_zstd PRIVATE -fno-asynchronous-unwind-tables)
   endif()
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     file(GLOB PALISADE_ZSTD_DECODER ${PALISADE_ZSTD_DIR}/lib/common/*.c ${PALISADE_ZSTD_DIR}/lib/decompress/*.c)
-    set_source_files_properties(${PALISADE_ZSTD_DECODER} PROPERTIES COMPILE_OPTIONS "-Oz")
+    # Without forced inlining the decoder is a sixth smaller (5 KB); the
+    # encoder, which the Windows builder carries, keeps it.
+    set_source_files_properties(${PALISADE_ZSTD_DECODER} PROPERTIES COMPILE_OPTIONS "-Oz"
+                                COMPILE_DEFINITIONS ZSTD_NO_INLINE)
   endif()
 elseif(CMAKE_BUILD_TYPE STREQUAL "Debug")
   # The tests' debug tree: the library itself optimized, so that the tests

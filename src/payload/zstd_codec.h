@@ -37,6 +37,7 @@ int zstdLevel(int level);
 // One zstd frame of `data`, with its decoded length and content checksum,
 // compressed at `zstdLevel(level)`; its window is no larger than the data.
 // Empty when the library fails (it does not for inputs a block can hold).
+// (zstd_encoder.cpp: the runtime links only the decoder.)
 String zstdCompress(std::string_view data, int level);
 
 // Decodes the single zstd frame `image` into the front of `buffer` and
