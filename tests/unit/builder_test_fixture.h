@@ -10,6 +10,7 @@
 #include <string>
 
 #include "builder/manifest.h"
+#include "common/kept_manifests.h"
 
 namespace palisade::testing {
 
@@ -43,7 +44,9 @@ class ManifestFolder {
   bool read(const std::string& text, builder::Manifest& manifest,
             std::vector<builder::ManifestError>& errors) const {
     write("palisade.toml", text);
-    return builder::readManifest(path("palisade.toml"), manifest, errors);
+    const bool accepted = builder::readManifest(path("palisade.toml"), manifest, errors);
+    if (accepted) keepAcceptedManifest(text);
+    return accepted;
   }
 
  private:

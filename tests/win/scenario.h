@@ -16,6 +16,7 @@
 
 #include "builder/build.h"
 #include "builder/manifest.h"
+#include "common/kept_manifests.h"
 #include "win/scratch_folder.h"
 #include "win/support/process.h"
 
@@ -58,6 +59,7 @@ class Scenario {
       for (const auto& problem : problems) error += problem.text() + "\n";
       return false;
     }
+    palisade::testing::keepAcceptedManifest(manifest);
     const std::string runtime = readWholeFile(runtimeFile);
     palisade::String installer;
     if (!palisade::builder::buildInstaller(parsed, runtime, installer, error)) return false;
