@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace palisade::testing {
+namespace palisade_test {
 
 inline void keepAcceptedManifest(std::string_view text) {
   const char* folder = std::getenv("PALISADE_TEST_MANIFESTS");
@@ -30,4 +30,4 @@ inline void keepAcceptedManifest(std::string_view text) {
   std::ofstream(std::filesystem::path(path) / name, std::ios::binary) << text;
 }
 
-}  // namespace palisade::testing
+}  // namespace palisade_test

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "builder_test_fixture.h"
+#include "payload/codec.h"
+#include "payload/payload_reader.h"
 #include "payload_fixture.h"
 
 namespace palisade::builder {
@@ -79,6 +81,10 @@ version = "1.0"
 flags = ["compress-archive", "verify-checksums", "bit-63"]
 options = ["restore-point"]
 
+[appearance]
+title-size = 1.1
+title-color = "#102030"
+
 [batches]
 pre-install = "echo one\r\necho two"
 
@@ -101,7 +107,7 @@ TEST_F(InspectJson, ASoundInstallerWithEveryKindOfText) {
               {"format", "verdict", "corruption_code", "signed", "product.name", "setup.flags", "setup.options",
                "setup.batches.pre_install", "languages.0.name", "languages.0.strings.1", "files.0.name",
                "files.0.size", "files.0.kind", "files.0.checksum_state", "files.0.corruption_code", "header.file_count",
-               "files.1"},
+               "files.1", "setup.appearance.title_size", "setup.appearance.title_color"},
               status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(values,
@@ -109,7 +115,7 @@ TEST_F(InspectJson, ASoundInstallerWithEveryKindOfText) {
             "\"Caf\\u00e9 \\\"Quoted\\\" \\\\ Tab\\there\"\n"
             "[\"compress-archive\", \"verify-checksums\", \"bit-63\"]\n[\"restore-point\"]\n"
             "\"echo one\\r\\necho two\"\n\"Fran\\u00e7ais\"\n\"Bienvenue \\u20ac\"\n"
-            "\"Gr\\u00fc\\u00dfe \\u20ac\\u0081.txt\"\n7\n\"shared\"\n\"matched\"\nnull\n1\n<missing>\n");
+            "\"Gr\\u00fc\\u00dfe \\u20ac\\u0081.txt\"\n7\n\"shared\"\n\"matched\"\nnull\n1\n<missing>\n1.1\n\"#102030\"\n");
 }
 
 TEST_F(InspectJson, DamagedAndSignedInstallersGiveTheirCodeAndSignature) {
@@ -156,6 +162,40 @@ TEST_F(InspectJson, DamagedAndSignedInstallersGiveTheirCodeAndSignature) {
   EXPECT_EQ(inspect("signed-setup.exe", signature, status), "\"ok\"\nnull\ntrue\ntrue\n\"matched\"\n");
   EXPECT_EQ(status, 0);
   EXPECT_EQ(inspect("signed-archive.exe", signature, status), "\"corrupt\"\n55\ntrue\ntrue\n\"unread\"\n");
+  EXPECT_EQ(status, 1);
+}
+
+// A file's data damaged under a sound archive checksum (and block checksums
+// the installer does not check): the records before it are matched, the
+// reading stops at it with the code the installer gives, and those after it
+// are unread.
+TEST_F(InspectJson, EachRecordSaysWhetherItsChecksumMatched) {
+  folder.write("a.txt", "first file");
+  folder.write("b.bin", std::string(100, 'b'));
+  folder.write("c.txt", "third file");
+  build("[product]\nname = \"P\"\n[[files]]\nsource = \"a.txt\"\n[[files]]\nsource = \"b.bin\"\n"
+        "[[files]]\nsource = \"c.txt\"\n",
+        "setup.exe");
+  String installer = slurp(folder.path("setup.exe"));
+  MemorySource file(installer);
+  OpenedPayload payload;
+  ASSERT_EQ(openPayload(file, payload).outcome, PayloadOpen::Opened);
+  const int64_t archive = archiveFilePosition(payload);
+  const size_t at = installer.find(std::string(100, 'b'), static_cast<size_t>(archive));
+  ASSERT_NE(at, std::string::npos) << "the stored data of b.bin";
+  installer[at + 50] ^= 1;
+  constexpr int64_t kArchiveChecksumWord = 8;
+  palisade::testing::setField(installer, payload.location.rawOffset + 4 * kArchiveChecksumWord,
+                              checksum(installer.substr(static_cast<size_t>(archive),
+                                                        static_cast<size_t>(payload.header.archiveLength))));
+  folder.write("damaged.exe", installer);
+  int status = -1;
+  EXPECT_EQ(inspect("damaged.exe",
+                    {"verdict", "corruption_code", "files.0.name", "files.0.checksum_state", "files.1.name",
+                     "files.1.size", "files.1.checksum_state", "files.1.corruption_code", "files.2.size",
+                     "files.2.checksum_state", "files.3"},
+                    status),
+            "\"corrupt\"\n100\n\"a.txt\"\n\"matched\"\nnull\n100\n\"failed\"\n100\n10\n\"unread\"\n<missing>\n");
   EXPECT_EQ(status, 1);
 }
 

@@ -45,7 +45,7 @@ class ManifestFolder {
             std::vector<builder::ManifestError>& errors) const {
     write("palisade.toml", text);
     const bool accepted = builder::readManifest(path("palisade.toml"), manifest, errors);
-    if (accepted) keepAcceptedManifest(text);
+    if (accepted) palisade_test::keepAcceptedManifest(text);
     return accepted;
   }
 

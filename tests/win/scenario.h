@@ -59,7 +59,7 @@ class Scenario {
       for (const auto& problem : problems) error += problem.text() + "\n";
       return false;
     }
-    palisade::testing::keepAcceptedManifest(manifest);
+    palisade_test::keepAcceptedManifest(manifest);
     const std::string runtime = readWholeFile(runtimeFile);
     palisade::String installer;
     if (!palisade::builder::buildInstaller(parsed, runtime, installer, error)) return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace palisade::builder {
 
@@ -147,8 +148,12 @@ JsonWriter& JsonWriter::number(double value) {
     out_ += "null";  // JSON has no infinities
     return *this;
   }
+  // The shortest form that reads back as the same number.
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.17g", value);
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+    if (std::strtod(buffer, nullptr) == value) break;
+  }
   out_ += buffer;
   return *this;
 }
