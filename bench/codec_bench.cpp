@@ -24,6 +24,7 @@
 
 #include "payload/codec.h"
 #include "payload/compress.h"
+#include "payload/zstd_codec.h"
 
 namespace palisade {
 namespace {
@@ -158,6 +159,11 @@ struct Summary {
     if (portable > 0) {
       std::fprintf(out, "decompress without BMI2 / zlib inflate | %.2fx (%.0f MB/s) | -\n",
                    times(portable, rate("zlib inflate")), portable);
+    }
+    if (rate("xz -9e decode") > 0) {
+      std::fprintf(out, "zstd method decode / xz -9e decode (one core) | %.2fx (%.0f vs %.0f MB/s) | >= 5x\n",
+                   times(rate("zstd method decode"), rate("xz -9e decode")), rate("zstd method decode"),
+                   rate("xz -9e decode"));
     }
     std::fprintf(out, "checksum / memcpy | %.2fx (%.0f vs %.0f MB/s) | >= 0.8x\n",
                  times(rate("checksum"), rate("memcpy")), rate("checksum"), rate("memcpy"));
@@ -372,6 +378,61 @@ void BM_DecompressPortable(benchmark::State& state) {
   if (zlib != throughput.end()) state.counters["vs_zlib"] = throughput[name] / zlib->second;
 }
 
+// The archive's zstd method against LZMA as the strongest script installers
+// use it: the whole corpus as one stream, cut into the zstd method's blocks
+// (level 9), and as one xz -9e stream; each decoded whole on one core.
+const String& corpusStream() {
+  static const String stream = [] {
+    String all;
+    for (const CorpusFile& f : corpus()) all += f.data;
+    return all;
+  }();
+  return stream;
+}
+
+void BM_DecodeZstdMethod(benchmark::State& state) {
+  if (!haveCorpus(state)) return;
+  const String& all = corpusStream();
+  static const std::vector<String> blocks = [&] {
+    std::vector<String> out;
+    for (size_t at = 0; at < all.size(); at += size_t(kZstdBlockSize))
+      out.push_back(zstdCompress(std::string_view(all).substr(at, size_t(kZstdBlockSize)), 9));
+    return out;
+  }();
+  String out;
+  runDecoder(state, "zstd method decode", [&] {
+    int64_t total = 0;
+    for (const String& block : blocks) {
+      const int64_t n = zstdDecompressInto(block, out, kZstdBlockSize);
+      if (n < 0) std::abort();
+      total += n;
+      benchmark::DoNotOptimize(out.data());
+    }
+    if (total != int64_t(all.size())) std::abort();
+  });
+}
+
+void BM_DecodeXz9e(benchmark::State& state) {
+  if (!haveCorpus(state)) return;
+  const String& all = corpusStream();
+  static const String image = xzCompress(all, 9 | LZMA_PRESET_EXTREME);
+  String out(all.size(), '\0');
+  runDecoder(state, "xz -9e decode", [&] {
+    uint64_t limit = UINT64_MAX;
+    size_t in = 0, written = 0;
+    if (lzma_stream_buffer_decode(&limit, 0, nullptr, reinterpret_cast<const uint8_t*>(image.data()), &in,
+                                  image.size(), reinterpret_cast<uint8_t*>(out.data()), &written,
+                                  out.size()) != LZMA_OK ||
+        written != all.size())
+      std::abort();
+    benchmark::DoNotOptimize(out.data());
+  });
+  auto zstd = throughput.find("zstd method decode");
+  if (zstd != throughput.end()) state.counters["zstd_vs_xz"] = zstd->second / throughput["xz -9e decode"];
+}
+
+BENCHMARK(BM_DecodeZstdMethod)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeXz9e)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateZlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeLz4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress)->Unit(benchmark::kMillisecond);
