@@ -52,7 +52,8 @@ TOML
   build_s="$(seconds "$builder" "$work/$method.toml" -o "$work/$method.exe" --stub "$runtime" -q)"
   bytes=$(( $(stat -c %s "$work/$method.exe") - $(stat -c %s "$runtime") ))
   # The inspection decodes every block and checks every checksum, writing
-  # nothing: the installer's reading of the archive without the file writes.
+  # nothing: the installer's reading of the archive without the file writes
+  # (the decoder alone is the codec bench's row).
   inspect_s="$(seconds "$builder" inspect "$work/$method.exe")"
   rm -rf "$work/out-$method"
   extract_s="$(seconds "$builder" extract "$work/$method.exe" -o "$work/out-$method" -q)"
@@ -63,7 +64,7 @@ TOML
     goal = m == "zstd" ? "<= 1.0x" : "-"
     printf "method %s level 9: payload / xz -9e solid (corpus %.1f MB) | %.3fx (%d vs %d bytes) | %s\n", m, inb / 1e6, b / xz, b, xz, goal
     printf "method %s level 9: build time / xz -9e -T1 | %.2fx (%.2f s vs %.2f s) | %s\n", m, s / xs, s, xs, m == "zstd" ? "<= 1.0x" : "-"
-    printf "method %s: decode and check speed (inspect, one core) / xz -d -T1 | %.1fx (%.0f MB/s vs %.0f MB/s) | %s\n", m, xd / i, inb / i / 1e6, inb / xd / 1e6, m == "zstd" ? ">= 5x" : "-"
+    printf "method %s: decode and check speed (inspect, one core) / xz -d -T1 | %.1fx (%.0f MB/s vs %.0f MB/s) | %s\n", m, xd / i, inb / i / 1e6, inb / xd / 1e6, "-"
     printf "method %s: extract speed / xz -d -T1 (one core, with file writes) | %.1fx (%.0f MB/s vs %.0f MB/s) | %s\n", m, xd / e, inb / e / 1e6, inb / xd / 1e6, "-"
   }'
 done
