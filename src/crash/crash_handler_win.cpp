@@ -54,7 +54,6 @@ size_t stackLeft() {
   return here > base ? here - base : 0;
 }
 
-
 CrashRecord recordFrom(const EXCEPTION_RECORD& exception, const CONTEXT& context) {
   CrashRecord record;
   record.code = exception.ExceptionCode;
@@ -114,16 +113,21 @@ DWORD WINAPI finalStepsThread(void*) {
 // and crash handling would wait for in turn.
 void endNow() { TerminateProcess(GetCurrentProcess(), gException.ExceptionCode); }
 
-// Whatever the filter answers, the process ends after it: first the final
-// steps (the firewall authorization goes), on a fresh thread, since the
-// faulting one may be short of stack or hold a lock they need, and for a
-// bounded time. Final steps that do not end in time end the process here.
+// The final steps (the firewall authorization goes), on a fresh thread,
+// since the faulting one may be short of stack or hold a lock they need, and
+// for a bounded time. False when they did not end in time.
+bool finalStepsEnded() {
+  HANDLE worker = CreateThread(nullptr, kReportThreadStack, finalStepsThread, nullptr, 0, nullptr);
+  if (!worker) return true;
+  const bool ended = WaitForSingleObject(worker, kFinalStepsMs) == WAIT_OBJECT_0;
+  CloseHandle(worker);
+  return ended;
+}
+
+// Whatever the filter answers, the process ends after it, and the final
+// steps come first. Final steps that do not end in time end the process here.
 LONG endingWith(LONG result) {
-  if (HANDLE worker = CreateThread(nullptr, kReportThreadStack, finalStepsThread, nullptr, 0, nullptr)) {
-    const bool ended = WaitForSingleObject(worker, kFinalStepsMs) == WAIT_OBJECT_0;
-    CloseHandle(worker);
-    if (!ended) endNow();
-  }
+  if (!finalStepsEnded()) endNow();
   return result;
 }
 
@@ -148,8 +152,17 @@ LONG WINAPI filter(EXCEPTION_POINTERS* info) {
   gReportActive = true;
   DWORD result = EXCEPTION_CONTINUE_SEARCH;
   HANDLE worker = nullptr;
-  if (stackLeft() < kReportStackNeeded)
+  const bool stackEnough = stackLeft() >= kReportStackNeeded;
+  if (stackEnough) {
+    // The final steps come before a report on this thread: a fault inside
+    // the report ends the process without coming back here (Wine does not
+    // call the filter again for it). They run here too: a fresh thread would
+    // wait for the locks this thread holds, and hold the loader's lock that
+    // the report needs meanwhile.
+    runFinalSteps();
+  } else {
     worker = CreateThread(nullptr, kReportThreadStack, reportThread, nullptr, 0, nullptr);
+  }
   if (worker) {
     const HANDLE waitFor[2] = {worker, gReportWritten};
     const DWORD count = gReportWritten ? 2 : 1;
