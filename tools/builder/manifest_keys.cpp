@@ -187,7 +187,11 @@ const KeySpec kFilesKeys[] = {
 };
 
 const KeySpec kLanguagesKeys[] = {
-    {"name", K::Text, "display name (`\"English\"` is the default choice)", true},
+    {"name", K::Text,
+     "display name (`\"English\"` is the default choice); required unless `translation` gives it"},
+    {"translation", K::Text,
+     "a translation that comes with the builder, by its tag (`\"de\"`, `\"fr\"`, `\"pt-BR\"`, ...: list below): "
+     "its texts and its name in its own script; `strings` still override single texts"},
     {"strings", K::StringTable, "table of code = text, e.g. `{ 1 = \"Welcome to <product>.\" }`", false, nullptr, 0,
      kMaxLanguageStrings - 1},
     {"strings-file", K::Path, "a TOML file of `code = text` lines, read before `strings`"},

@@ -1,9 +1,11 @@
 // [[languages]]: the product's languages and their strings. Every language
-// starts from the built-in English texts, so a manifest only names the codes
-// it wants to change.
+// starts from the built-in English texts, or from a translation that comes
+// with the builder, so a manifest only names the codes it wants to change.
 #include <charconv>
 
 #include "builder/manifest_sections.h"
+#include "builder/text_check.h"
+#include "builder/translations.h"
 #include "payload/english_strings.h"
 
 namespace palisade::builder {
@@ -29,6 +31,12 @@ void readStrings(Diagnostics& diagnostics, const toml::table& table, const std::
       diagnostics.error(value.source(), where + " " + std::string(name) + ": expected a text");
       continue;
     }
+    if (code < kEnglishStringCount && *englishString(code)) {
+      if (const auto problem = textMismatch(englishString(code), *text)) {
+        diagnostics.error(value.source(), where + " " + std::string(name) + ": " + *problem);
+        continue;
+      }
+    }
     if (!utf8ToWindows1252(*text, converted)) {
       diagnostics.error(value.source(), where + " " + std::string(name) + ": " + windows1252Problem(*text));
       continue;
@@ -52,9 +60,52 @@ struct Language {
   std::vector<bool> given;
 };
 
+// The texts of the shipped translation `tag` into `language`; its name too
+// unless the manifest gives one.
+void readTranslation(TableReader& t, const std::string& tag, Language& language) {
+  const toml::node& at = *t.node("translation");
+  const ShippedTranslation* shipped = findShippedTranslation(tag);
+  if (!shipped) {
+    t.invalid("translation", at,
+              "no translation '" + tag + "' comes with this builder (it has " + shippedTranslationTags() + ")");
+    return;
+  }
+  Translation translation;
+  std::string problem;
+  if (!parseTranslation(shipped->text, translation, problem)) {
+    t.invalid("translation", at, "the translation '" + tag + "' is damaged: " + problem);
+    return;
+  }
+  String name;
+  bool fits = utf8ToWindows1252(translation.name, name);
+  language.strings.resize(translation.strings.size());
+  language.given.resize(translation.strings.size());
+  for (size_t code = 0; fits && code < translation.strings.size(); ++code) {
+    if (!translation.given[code]) continue;
+    fits = utf8ToWindows1252(translation.strings[code], language.strings[code]);
+    language.given[code] = true;
+  }
+  if (!fits) {
+    t.invalid("translation", at,
+              "the texts of " + translation.name + " (" + std::string(shipped->tag) +
+                  ") need Unicode texts, which this builder cannot write yet: its texts are Windows-1252 only");
+    language.strings.clear();
+    language.given.clear();
+    return;
+  }
+  if (language.name.empty()) language.name = std::move(name);
+}
+
 void readLanguage(TableReader& t, std::vector<Language>& languages) {
   Language language;
-  t.text("name", language.name);
+  const bool named = t.text("name", language.name);
+  if (named && language.name.empty()) t.invalid("name", *t.node("name"), "must not be empty");
+  String tag;
+  if (t.text("translation", tag)) {
+    readTranslation(t, tag, language);
+  } else if (!t.has("name")) {
+    t.missing("name");
+  }
   std::filesystem::path file;
   if (t.hostPath("strings-file", file)) {
     String text;
