@@ -188,7 +188,8 @@ const KeySpec kFilesKeys[] = {
 
 const KeySpec kLanguagesKeys[] = {
     {"name", K::Text,
-     "display name (`\"English\"` is the default choice); required unless `translation` gives it"},
+     "display name (`\"English\"` is the default choice), not empty; required unless `translation` gives it",
+     false, nullptr, 1},
     {"translation", K::Text,
      "a translation that comes with the builder, by its tag (`\"de\"`, `\"fr\"`, `\"pt-BR\"`, ...: list below): "
      "its texts and its name in its own script; `strings` still override single texts"},

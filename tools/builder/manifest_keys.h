@@ -15,7 +15,7 @@
 namespace palisade::builder {
 
 enum class KeyType {
-  Text,           // a text, converted to Windows-1252
+  Text,           // a text, converted to Windows-1252; `min` 1: not empty
   TextOrFile,     // a text or { file = "path" } (read as a text file)
   Path,           // a path of an input file, relative to the manifest
   PathList,       // a list of such paths; `max` is the most entries

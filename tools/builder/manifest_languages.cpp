@@ -98,8 +98,7 @@ void readTranslation(TableReader& t, const std::string& tag, Language& language)
 
 void readLanguage(TableReader& t, std::vector<Language>& languages) {
   Language language;
-  const bool named = t.text("name", language.name);
-  if (named && language.name.empty()) t.invalid("name", *t.node("name"), "must not be empty");
+  t.text("name", language.name);
   String tag;
   if (t.text("translation", tag)) {
     readTranslation(t, tag, language);

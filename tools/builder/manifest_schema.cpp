@@ -82,7 +82,7 @@ void value(JsonWriter& j, const KeySpec& key) {
   switch (key.type) {
     case KeyType::Text:
       j.key("allOf").beginArray();
-      text(j, key.required);
+      text(j, key.required || key.min > 0);
       j.endArray();
       break;
     case KeyType::TextOrFile:

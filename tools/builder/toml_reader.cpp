@@ -193,7 +193,7 @@ bool TableReader::text(std::string_view key, String& out) {
     return false;
   }
   if (!convertText(key, *value, *text, out)) return false;
-  if (required && out.empty()) {
+  if ((required || entry->min > 0) && out.empty()) {
     invalid(key, *value, "must not be empty");
     return false;
   }
