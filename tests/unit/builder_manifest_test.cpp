@@ -191,6 +191,8 @@ const BadManifest kBadManifests[] = {
     {"number before a text", "[product]\nname = 1\"caf\xC3\xA9\"\n", 2, "begins with a digit or a sign"},
     {"brace for a list's value", "[product]\nname = [1,\n}\n", 3, "or its closing ']' should be"},
     {"date and a digit", "[product]\nname = 2024-01-01 1\n", 2, "a time is HH:MM"},
+    {"header without a name", "[product]\nname = \"P\"\n[?]\n", 3, "does not begin with a name"},
+    {"date and T without a time", "[product]\nname = 2024-01-02Tx:1\n", 2, "without a time after it"},
     {"exclude on a file", "[product]\nname = \"P\"\n[[files]]\nsource = \"a.txt\"\nexclude = [\"*.pdb\"]\n", 5,
      "[[files]] #1 exclude: applies only to a folder source"},
     {"exclude dot dot", "[product]\nname = \"P\"\n[[files]]\nsource = \"d\"\nexclude = [\"*.pdb\",\n\"../x\"]\n", 6,

@@ -73,7 +73,7 @@ TEST(TomlGuard, AValueReadAheadDoesNotOpenATextInIt) {
   }
 }
 
-// Two things the parser takes for granted, which a document can break.
+// What the parser takes for granted, which a document can break.
 TEST(TomlGuard, WhatTheParserAssumesIsRefused) {
   const struct {
     const char* document;
@@ -85,6 +85,13 @@ TEST(TomlGuard, WhatTheParserAssumesIsRefused) {
       {"a = 2024-01-01 1\n", 1},
       {"a = [2024-01-01 2]\n", 1},
       {"a = 2024-01-01 1 \"\xC3\xA9\"\n", 1},
+      {"[?]\n", 1},  // a table's header begins with its name (or ends at once)
+      {"[[\n", 1},
+      {"a = 1\n[ #\n", 2},
+      {"[ \"a\" ]\n[[ b-1 ]]\n[ ]\n", 0},
+      {"a = 2024-01-02Tx\n", 1},  // a date and 'T' come with a time
+      {"a = 2024-01-02T\n", 1},
+      {"a = 2024-01-02t12:00:00\n", 0},
       {"a = [1 }\n", 0},  // after a value the parser looks for ',' or ']' itself
       {"a = {}\nb = [{}]\n", 0},
       {"a = 2024-01-01 1", 0},  // the end of the document
@@ -106,6 +113,7 @@ TEST(TomlGuard, ValidDocumentsPass) {
       "a = 1979-05-27 07:32:00\nb = \"\xC3\xA9\"\n",
       "a = \"\"\"\ncaf\xC3\xA9\n\"\"\"\nb = '''\xC3\xA9'''\n",
       "1 = \"\xC3\xA9\"\n1979-05-27.\"\xC3\xA9\" = 2\n",
+      "\xEF\xBB\xBF" "a = \"\xC3\xA9\"\n",  // a byte-order mark first
   };
   for (const char* document : documents) {
     EXPECT_EQ(findUnsafeCharacter(document).line, 0) << document;

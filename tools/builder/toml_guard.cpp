@@ -10,6 +10,10 @@ constexpr std::string_view kBlanks = " \t\r\n";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool isBareKeyCharacter(char c) {
+  return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+}
+
 // Where the parser's read-ahead of a value stops (its ASCII value terminators:
 // blanks, the line-break characters from LF to CR, and four separators).
 bool endsValue(char c) {
@@ -25,6 +29,8 @@ class Guard {
   explicit Guard(std::string_view doc) : doc_(doc) {}
 
   UnsafeCharacter run() {
+    // The parser skips a byte-order mark at the start, as editors write one.
+    if (startsWith(0, "\xEF\xBB\xBF")) i_ = 3;
     while (i_ < doc_.size()) {
       const char c = doc_[i_];
       if (c == '\n') {
@@ -45,6 +51,8 @@ class Guard {
       } else if (valueNext_ && (isDigit(c) || c == '+' || c == '-')) {
         if (!numberLike()) return found_;
         valueNext_ = false;
+      } else if (c == '[' && !valueNext_) {
+        if (!tableHeader()) return found_;
       } else if (c == '}' && valueNext_ && !open_.empty() && open_.back() == '[') {
         // The parser takes whatever stands where an array's element may begin
         // as the start of a value, and a value never starts with '}'.
@@ -67,13 +75,22 @@ class Guard {
     return false;
   }
 
+  // Outside a value, '[' (or "[[") opens a table's header, which holds a
+  // key: the parser takes what follows the brackets and their blanks to be
+  // the key's first character, or the closing ']'.
+  bool tableHeader() {
+    ++i_;
+    if (at(i_) == '[') ++i_;
+    while (at(i_) == ' ' || at(i_) == '\t') ++i_;
+    if (i_ >= doc_.size() || isBareKeyCharacter(doc_[i_]) || doc_[i_] == '"' || doc_[i_] == '\'' || doc_[i_] == ']')
+      return true;
+    return fail("a table's header that does not begin with a name");
+  }
+
   void punctuation(char c) {
     switch (c) {
       case '=': valueNext_ = true; break;
-      case '[':
-        // Outside a value, '[' opens a table's header, which holds a key.
-        if (valueNext_) open_ += '[';
-        break;
+      case '[': open_ += '['; break;  // a value's array (a header is read apart)
       case '{':
         if (valueNext_) open_ += '{';
         valueNext_ = false;
@@ -93,6 +110,18 @@ class Guard {
   bool numberLike() {
     const size_t begin = i_;
     if (!readAhead()) return false;
+    // A date and 'T': the parser takes what follows to be a time, which
+    // begins with a digit.
+    const std::string_view run = doc_.substr(begin, i_ - begin);
+    const auto digits = [&](size_t from, size_t count) {
+      for (size_t k = from; k < from + count; ++k) {
+        if (k >= run.size() || !isDigit(run[k])) return false;
+      }
+      return true;
+    };
+    if (run.size() >= 11 && digits(0, 4) && run[4] == '-' && digits(5, 2) && run[7] == '-' && digits(8, 2) &&
+        (run[10] == 'T' || run[10] == 't') && !digits(11, 1))
+      return fail("a date and 'T' without a time after it");
     // "1979-05-27 07:32:00": after ten characters (not counting '_') with a
     // '-' fifth and eighth, a blank and a digit, the parser reads on, taking
     // the character after that digit whatever it is.

@@ -11,10 +11,12 @@
 // way: so in 1"é" the text never opens. TOML allows a non-ASCII character in
 // none of these places, so refusing them refuses no valid document.
 //
-// The parser also assumes two things that a document can break: that an
-// array's element never begins with '}', and that the character after a
-// date, a blank and a digit is not where a value ends. Its debug build stops
-// on them, its optimized builds may do anything; both are refused too.
+// The parser also assumes things that a document can break: that an array's
+// element never begins with '}'; that a table's header, after its brackets
+// and blanks, begins with a key's character, a quote or ']'; that a date and
+// 'T' are followed by a digit; and that the character after a date, a blank
+// and a digit is not where a value ends. Its debug build stops on them, its
+// optimized builds may do anything; they are refused too.
 #pragma once
 
 #include <string>
