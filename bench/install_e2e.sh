@@ -11,7 +11,8 @@
 # Needs ./run build (the runtime of PALISADE_E2E_TREE, default win64). The
 # builder is the optimized one of the bench tree, built here when missing.
 # PALISADE_E2E_BIG_MIB (300), PALISADE_E2E_SMALL (3000) and
-# PALISADE_E2E_LEVEL (1) size the product and its compression;
+# PALISADE_E2E_LEVEL (1) size the product and its compression, and
+# PALISADE_E2E_METHOD (lz) names the archive method (its rows then name it);
 # PALISADE_E2E_RUNS (3) is the number of timed rounds.
 set -euo pipefail
 
@@ -23,6 +24,9 @@ BIG_MIB="${PALISADE_E2E_BIG_MIB:-300}"
 SMALL="${PALISADE_E2E_SMALL:-3000}"
 LEVEL="${PALISADE_E2E_LEVEL:-1}"
 RUNS="${PALISADE_E2E_RUNS:-3}"
+METHOD="${PALISADE_E2E_METHOD:-lz}"
+ROW="install e2e"
+[ "$METHOD" = lz ] || ROW="install e2e, $METHOD level $LEVEL"
 
 . "$ROOT/tools/wine_prefix.sh"
 
@@ -90,7 +94,7 @@ fi
 manifest() { # archive-source
   printf '[product]\nname = "Bench Product"\nversion = "1.0"\npublisher = "Palisade Bench"\n\n'
   printf '[setup]\nflags = ["compress-archive", "verify-checksums"]\narchive-source = "%s"\n\n' "$1"
-  printf '[build]\nlevel = %s\n\n' "$LEVEL"
+  printf '[build]\nlevel = %s\nmethod = "%s"\n\n' "$LEVEL" "$METHOD"
   (cd "$PRODUCT" && find . -type f | LC_ALL=C sort | sed 's|^\./||') | while IFS= read -r f; do
     printf '[[files]]\nsource = "product/%s"\nname = "%s"\n\n' "$f" "$f"
   done
@@ -182,9 +186,10 @@ done
 
 big_bytes=$(stat -c %s "$PRODUCT/big.bin")
 block_mib=4  # the builder's default block size
+[ "$METHOD" = zstd ] && block_mib=16  # that of the zstd method
 image_mib=$(( ($(stat -c %s "$STAGE/setup-image.exe") + (1 << 20) - 1) >> 20 ))
-printf 'install e2e: product | %s MiB file + %s small files | -\n' "$((big_bytes >> 20))" "$SMALL"
-printf 'install e2e: xcopy /E /I /Q (fastest of %s) | %.2f s | -\n' "$RUNS" "${best[xcopy]}"
+printf '%s: product | %s MiB file + %s small files | -\n' "$ROW" "$((big_bytes >> 20))" "$SMALL"
+printf '%s: xcopy /E /I /Q (fastest of %s) | %.2f s | -\n' "$ROW" "$RUNS" "${best[xcopy]}"
 
 for source in image file; do
   ratio=$(awk -v a="${best[$source]}" -v b="${best[xcopy]}" 'BEGIN { printf "%.3f", a / b }')
@@ -194,7 +199,7 @@ for source in image file; do
   else
     goal="<= $((64 + 2 * block_mib)) MiB (64 + 2 blocks)"
   fi
-  printf 'install e2e (%s): installed tree equals the product | %s | yes\n' "$source" "${same[$source]}"
-  printf 'install e2e (%s): time / xcopy | %.2fx (%.2f s) | <= 1.10x\n' "$source" "$ratio" "${best[$source]}"
-  printf 'install e2e (%s): installer peak memory (VmHWM) | %s MiB | %s\n' "$source" "$peak_mib" "$goal"
+  printf '%s (%s): installed tree equals the product | %s | yes\n' "$ROW" "$source" "${same[$source]}"
+  printf '%s (%s): time / xcopy | %.2fx (%.2f s) | <= 1.10x\n' "$ROW" "$source" "$ratio" "${best[$source]}"
+  printf '%s (%s): installer peak memory (VmHWM) | %s MiB | %s\n' "$ROW" "$source" "$peak_mib" "$goal"
 done

@@ -1,7 +1,9 @@
 // The archive's entropy-coded method: each compressed block is one zstd
 // frame (the reference library's format) that carries its decoded length and
-// a checksum of its decoded bytes. The block's decoded bytes are its window,
-// so decoding needs no memory beyond the decoded block itself.
+// a checksum of its decoded bytes. A block is decoded whole into one buffer,
+// so decoding needs no window memory beyond the decoded block itself
+// (a block is at most kMaxBlockSize); the encoder's window grows with the
+// level, up to the whole block at level 9.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +37,9 @@ bool isZstdImage(std::string_view image);
 int zstdLevel(int level);
 
 // One zstd frame of `data`, with its decoded length and content checksum,
-// compressed at `zstdLevel(level)`; its window is no larger than the data.
+// compressed at `zstdLevel(level)` (the library's parameters for that level
+// and the data's length; its window is no larger than the data). At level 9
+// the encoder takes about 260 MiB for a 16 MiB block.
 // Empty when the library fails (it does not for inputs a block can hold).
 // (zstd_encoder.cpp: the runtime links only the decoder.)
 String zstdCompress(std::string_view data, int level);

@@ -145,7 +145,7 @@ const KeySpec kBuildKeys[] = {
     {"level", K::Integer, "compression level 1 to 9 (9)", false, nullptr, 1, 9},
     {"method", K::Named,
      "how compressed archive blocks are coded: `lz` (default; decodes fastest) or `zstd` (entropy-coded, smaller; "
-     "a block's decoded bytes are its window, and its block size defaults to 16 MiB)",
+     "its blocks are 16 MiB unless `block-size` is set, and level 9 searches a whole block)",
      false, &kArchiveMethodNames, 0, 1},
     {"file-time", K::FileTime,
      "default time of every file: `\"source\"` (the input file's modification time, default), `\"unset\"`, or a "
