@@ -202,6 +202,9 @@ TEST(ManifestTranslation, RefusesWhatItCannotUse) {
        "[[languages]] #1: missing required key 'name'"},
       {"an empty name", "[[languages]]\nname = \"\"\ntranslation = \"de\"\n",
        "[[languages]] #1 name: must not be empty"},
+      {"a translation beyond Windows-1252", "[[languages]]\ntranslation = \"pl\"\n",
+       "[[languages]] #1 translation: the texts of Polski (pl) need Unicode texts, which this builder cannot "
+       "write yet"},
       {"an override that drops a conversion", "[[languages]]\ntranslation = \"de\"\nstrings = { 10 = \"Weg.\" }\n",
        "[[languages]] #1 strings 10: its conversions (none) differ from the English text's (%s)"},
   };
