@@ -73,18 +73,27 @@ TEST(TextCheck, PlaceholdersMustBeTheEnglishTextsOwn) {
   }
 }
 
-// The keyboard accelerators of a text: the letters after a single '&'.
-std::string accelerators(std::string_view text) {
-  std::string letters;
+// The keyboard accelerators of a text: the letters after a single '&', as
+// lower-case code points (Latin, Greek and Cyrillic capitals folded).
+std::vector<char32_t> accelerators(std::string_view text) {
+  std::vector<char32_t> letters;
   for (size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != '&') continue;
     if (text[i + 1] == '&') {
       ++i;
       continue;
     }
-    // Lower-case ASCII and the two-byte UTF-8 Latin letters alike.
-    letters += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
-    if (static_cast<unsigned char>(text[i + 1]) >= 0xC0 && i + 2 < text.size()) letters += text[i + 2];
+    const auto byte = [&](size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
+    char32_t letter = byte(i + 1);
+    if (letter >= 0xC0 && letter < 0xE0) letter = ((letter & 0x1F) << 6) | (byte(i + 2) & 0x3F);
+    else if (letter >= 0xE0 && letter < 0xF0)
+      letter = ((letter & 0x0F) << 12) | ((byte(i + 2) & 0x3F) << 6) | (byte(i + 3) & 0x3F);
+    if ((letter >= U'A' && letter <= U'Z') || (letter >= 0xC0 && letter <= 0xDE && letter != 0xD7) ||
+        (letter >= 0x391 && letter <= 0x3A9) || (letter >= 0x410 && letter <= 0x42F))
+      letter += 0x20;
+    else if (letter >= 0x400 && letter <= 0x40F)
+      letter += 0x50;
+    letters.push_back(letter);
   }
   return letters;
 }
@@ -140,13 +149,13 @@ TEST(ShippedTranslations, EachIsCompleteCheckedAndKeepsAcceleratorsApart) {
         EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "a line break that is not \\r\\n";
     }
     for (const std::vector<int>& group : kPageGroups) {
-      std::map<std::string, int> seen;
+      std::map<char32_t, int> seen;
       for (int code : group) {
-        const std::string letters = accelerators(translation.strings[code]);
-        if (letters.empty()) continue;
-        const auto [at, fresh] = seen.emplace(letters, code);
-        EXPECT_TRUE(fresh) << "texts " << at->second << " and " << code << " share the accelerator '" << letters
-                           << "'";
+        for (const char32_t letter : accelerators(translation.strings[code])) {
+          const auto [at, fresh] = seen.emplace(letter, code);
+          EXPECT_TRUE(fresh) << "texts " << at->second << " and " << code << " share the accelerator U+" << std::hex
+                             << static_cast<uint32_t>(letter);
+        }
       }
     }
   }
