@@ -100,12 +100,13 @@ std::vector<char32_t> accelerators(std::string_view text) {
 
 // Texts that stand on one window together, so their accelerators must
 // differ: from the page templates of the wizard and the message boxes whose
-// buttons the runtime names. Where one page shows either of two texts on
-// one button, both are listed with the others.
+// buttons the runtime names. The destination page's button says Next when
+// the start-menu page follows and Install when it does not: one group each.
 const std::vector<std::vector<int>> kPageGroups = {
     {48, 49},          // language, greeting, read-me: Next, Cancel
     {45, 46},          // licence: Accept, Decline
-    {48, 90, 49, 52},  // destination (Next or Install), start menu: Browse
+    {48, 49, 52},      // destination before the start menu: Next, Cancel, Browse
+    {90, 49, 52},      // the last folder page: Install, Cancel, Browse
     {95, 49},          // progress: Finish, Cancel
     {79, 80, 49, 100}, // message boxes: Yes, No, Cancel, Retry
     {104, 49},         // an earlier installation must go: Uninstall, Cancel
