@@ -507,9 +507,10 @@ TEST_F(Pages, PagesShareTheirIconButtonPicturesAndPictureFrame) {
     person.finish();
     ASSERT_TRUE(seen.found);
     EXPECT_EQ(shown, c.icon ? icon : nullptr);
-    // Under Wine's WoW64 mode a bitmap cannot be loaded as a DIB section:
-    // the buttons keep their plain captions there.
-    const bool pictured = c.pictures && sizeof(void*) == 8;
+    // The button pictures are unpacked from the runtime's resources into
+    // pixels of our own, so the 32-bit runtime under Wine's WoW64 mode shows
+    // them too.
+    const bool pictured = c.pictures;
     EXPECT_EQ(goOnPicture != nullptr, pictured);
     EXPECT_EQ(cancelPicture != nullptr, pictured);
     if (pictured) {
