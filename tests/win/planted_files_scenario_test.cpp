@@ -4,12 +4,7 @@
 // it is loaded or run (tests/win/fixtures/planted.c).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <memory>
-#include <set>
-#include <tuple>
 #include <vector>
 
 #include "win/registry_guard.h"
@@ -58,67 +53,6 @@ class SavedEnvironment {
   std::wstring old_;
 };
 
-// The names of the libraries that an executable imports, statically or
-// delayed, read from the file; "?" for a table that leads outside the file.
-std::vector<std::string> importedLibraries(const std::string& image) {
-  std::vector<std::string> names;
-  const auto word = [&](size_t at, size_t size) -> uint32_t {
-    if (at + size > image.size()) return 0;
-    uint32_t value = 0;
-    std::memcpy(&value, image.data() + at, size);
-    return value;
-  };
-  const uint32_t pe = word(0x3c, 4);
-  const uint32_t sections = word(pe + 6, 2);
-  const uint32_t optionalSize = word(pe + 20, 2);
-  const bool wide = word(pe + 24, 2) == 0x20b;
-  const size_t directories = pe + 24 + (wide ? 112 : 96);
-  const size_t table = pe + 24 + optionalSize;
-  // A file offset for an address of the loaded image.
-  const auto offsetOf = [&](uint32_t address) -> size_t {
-    for (uint32_t i = 0; i < sections; ++i) {
-      const size_t entry = table + i * 40;
-      const uint32_t start = word(entry + 12, 4), size = std::max(word(entry + 8, 4), word(entry + 16, 4));
-      if (address >= start && address < start + size) return word(entry + 20, 4) + (address - start);
-    }
-    return image.size();
-  };
-  const auto nameAt = [&](uint32_t address) {
-    const size_t at = offsetOf(address);
-    if (at >= image.size()) return std::string("?");
-    std::string name(image.c_str() + at);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-  };
-  // The import directory (1), 20 bytes a library; the delayed one (13), 32.
-  for (const auto& [index, stride, nameField] : {std::tuple{1u, 20u, 12u}, std::tuple{13u, 32u, 4u}}) {
-    const uint32_t address = word(directories + index * 8, 4);
-    if (address == 0) continue;
-    for (size_t at = offsetOf(address); at + stride <= image.size(); at += stride) {
-      const uint32_t name = word(at + nameField, 4);
-      if (name == 0) break;
-      names.push_back(nameAt(name));
-    }
-  }
-  return names;
-}
-
-TEST(PlantedFiles, TheRuntimeImportsOnlyTheSystemsKnownLibraries) {
-  // The known libraries that Windows 7 and Windows 10 and 11 both list: the
-  // system maps them from its own folder, whatever folder the program is in.
-  // Any other library is resolved when the process starts, before any of the
-  // program's code runs, and would be looked for in the program's folder
-  // first: the runtime loads those itself, from the system folder.
-  const std::set<std::string> known = {
-      "advapi32.dll", "clbcatq.dll", "comdlg32.dll", "difxapi.dll", "gdi32.dll",    "imagehlp.dll",
-      "imm32.dll",    "kernel32.dll", "msctf.dll",   "msvcrt.dll",  "normaliz.dll", "nsi.dll",
-      "ole32.dll",    "oleaut32.dll", "psapi.dll",   "rpcrt4.dll",  "sechost.dll",  "setupapi.dll",
-      "shell32.dll",  "shlwapi.dll",  "user32.dll",  "wldap32.dll", "ws2_32.dll"};
-  const std::vector<std::string> imported = importedLibraries(readWholeFile(runtimePath()));
-  EXPECT_GE(imported.size(), 5u) << "the import table was not found";
-  for (const std::string& name : imported) EXPECT_TRUE(known.count(name)) << name << " is imported";
-}
-
 TEST(PlantedFiles, LibrariesBesideTheInstallerAreNeverLoaded) {
   // Libraries the runtime loads that are not among the system's known
   // libraries (which always come from the system folder), and some that the
@@ -131,8 +65,8 @@ TEST(PlantedFiles, LibrariesBesideTheInstallerAreNeverLoaded) {
   // Windows does for a library that is not a known one: the program's folder
   // first. The setting is Wine's own, for programs named setup.exe. (Not for
   // version.dll and dbghelp.dll: Wine's own user32 and imagehlp import them,
-  // and would take the planted ones whatever this program does; the import
-  // table test covers the runtime's own imports.)
+  // and would take the planted ones whatever this program does; the runtime's
+  // own imports are checked in runtime_image_test.cpp.)
   std::vector<std::unique_ptr<SavedRegistryValue>> overrides;
   for (const wchar_t* name : names) {
     std::string base = narrow1252(name);
