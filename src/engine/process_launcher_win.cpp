@@ -54,9 +54,9 @@ uint32_t launch(const String& commandLine, uint32_t flags, const String& working
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = settings.showCommand;
   PROCESS_INFORMATION created{};
-  if (!CreateProcessW(wideProgram.empty() ? nullptr : wideChars(wideProgram), command.data(), nullptr, nullptr, settings.inheritHandles ? TRUE : FALSE,
-                      settings.creationFlags, nullptr, wideFolder.empty() ? nullptr : wideChars(wideFolder),
-                      &startup, &created)) {
+  if (!CreateProcessW(wideProgram.empty() ? nullptr : wideChars(wideProgram), command.data(), nullptr, nullptr,
+                      settings.inheritHandles ? TRUE : FALSE, settings.creationFlags, nullptr,
+                      wideFolder.empty() ? nullptr : wideChars(wideFolder), &startup, &created)) {
     if (flags & LaunchFlag::ErrorBox) showStartFailure(commandLine);
     return kLaunchNotStarted;
   }
