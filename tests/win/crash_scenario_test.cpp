@@ -151,9 +151,10 @@ TEST(CrashScenario, EachFaultShowsTheReportWritesTheLogAndTheDialogEndsTheProces
         "Memory address: " + hexAddressOfZero() + "\r\n"}},
       // As inside an allocation: the heaps' locks are held by the faulting
       // thread. The report is left with "Inform Us" (the endpoint answers
-      // nothing), which ends the process: after "Exit" Wine's own crash
-      // handling would attach its debugger, whose thread in the process
-      // waits for the heap lock for good.
+      // nothing), which ends the process from the filter, not through the
+      // system's own crash handling that follows "Exit": under Wine that
+      // attaches its debugger, whose thread in the process waits for the
+      // heap lock for good.
       {L"heap", "crash@maker.example",
        {"Exception: Illegal memory access.\r\n", "Exception code: C0000005\r\n", "Read/write: write\r\n"},
        IDC_CRASH_INFORM_US},
