@@ -8,6 +8,7 @@
 // UninstallBatch1 and UninstallBatch2 of the product's Uninstall key.
 #pragma once
 
+#include "lib/function_ref.h"
 #include "lib/text.h"
 #include "state/install_state.h"
 
@@ -35,6 +36,16 @@ bool runBatchText(InstallState& state, const String& folder, bool hidden, const 
 // for; when that cannot be created, the file is opened through the shell
 // ("open", hidden). True when it started.
 bool startBatchDetached(const String& batchPath);
+
+// A batch that outlives this program (utrri.bat, delunins.bat): written as
+// `fileName` into a new private folder in the temporary folder and started
+// detached; the batch removes itself and that folder at its end. `text`
+// makes the batch's text from the file's path and its folder as the command
+// processor reads them. False when it could not be written or started;
+// `batchPath` then names the file tried and `reason` says why.
+bool startSelfRemovingBatch(const char* fileName,
+                            FunctionRef<String(const String& consoleBatchPath, const String& consoleFolder)> text,
+                            String& batchPath, String& reason);
 
 }  // namespace palisade
 #endif

@@ -122,14 +122,13 @@ String batchFileText(std::string_view folder, FunctionRef<String(Variable)> valu
   return out;
 }
 
-String batchCommandLine(std::string_view interpreter, std::string_view command) {
-  return format("\"%s\" /e:%d /c %s", String(interpreter).c_str(), kEnvironmentSize, String(command).c_str());
+String batchCommandLine(std::string_view interpreter, std::string_view batchPath, std::string_view logPath) {
+  String command = "\"" + String(batchPath) + "\"";
+  if (!logPath.empty()) command += " > \"" + String(logPath) + "\"";
+  return format("\"%s\" /e:%d /c \"%s\"", String(interpreter).c_str(), kEnvironmentSize, command.c_str());
 }
-
-String outputRedirection(std::string_view shortLogPath) { return " > " + String(shortLogPath); }
-
-String detachedBatchCommandLine(std::string_view interpreter, std::string_view shortBatchPath) {
-  return "\"" + String(interpreter) + "\" " + "/c " + String(shortBatchPath);
+String detachedBatchCommandLine(std::string_view interpreter, std::string_view batchPath) {
+  return "\"" + String(interpreter) + "\" " + "/c \"\"" + String(batchPath) + "\"\"";
 }
 
 String capturedOutputEntry(std::string_view name, std::string_view output) {

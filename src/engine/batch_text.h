@@ -31,13 +31,15 @@ String withoutPauseLines(std::string_view text);
 // taken as given: the caller hands them over in the console's code page.
 String batchFileText(std::string_view folder, FunctionRef<String(Variable)> value, std::string_view text);
 
-// The command interpreter's command line that runs `command` (the batch's
-// short path, possibly followed by an output redirection).
-String batchCommandLine(std::string_view interpreter, std::string_view command);
-// The output redirection of a captured batch: " > " and the log's short path.
-String outputRedirection(std::string_view shortLogPath);
+// The command interpreter's command line that runs the batch file
+// `batchPath`, its output going to `logPath` when that is given. Each path
+// is in double quotes (a path may hold blanks or "&" even in its short form,
+// as short names can be switched off), and so is the whole command, as the
+// command processor takes the first and the last double quote of a command
+// away again.
+String batchCommandLine(std::string_view interpreter, std::string_view batchPath, std::string_view logPath = {});
 // The command line of a batch started detached, not waited for.
-String detachedBatchCommandLine(std::string_view interpreter, std::string_view shortBatchPath);
+String detachedBatchCommandLine(std::string_view interpreter, std::string_view batchPath);
 
 // What a batch named `name` that printed `output` adds to the stage log:
 // nothing when the output is blank at its end, else "\r\nRunning ", the

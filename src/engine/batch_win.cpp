@@ -111,17 +111,15 @@ bool runBatchText(InstallState& state, const String& folder, bool hidden, const 
     return false;
   }
 
-  String command = shortPathName(batchPath);
   const String logPath = joinPath(files, "hx_batch.log");
   const bool capture = !name.empty();
-  if (capture) {
-    writeBytes(logPath, String(), reason);
-    command += outputRedirection(shortPathName(logPath));
-  }
+  if (capture) writeBytes(logPath, String(), reason);
 
   const uint32_t flags = LaunchFlag::Wait | LaunchFlag::PumpMessages | (hidden ? LaunchFlag::Hidden : 0);
   const String interpreter = commandInterpreter();
-  const uint32_t result = launchProcess(batchCommandLine(interpreter, command), flags, folder, interpreter);
+  const String commandLine =
+      batchCommandLine(interpreter, shortPathName(batchPath), capture ? shortPathName(logPath) : String());
+  const uint32_t result = launchProcess(commandLine, flags, folder, interpreter);
   const bool started = result != kLaunchNotStarted;
   if (!started) reportBatchError(state, "Unable to launch batch file \"%s\".\r\n\r\n%s", batchPath, lastErrorText());
 
@@ -137,11 +135,11 @@ void runBatch(InstallState& state, BatchKind kind) {
     String text = state.setup.*row.text;
     if (row.additions >= 0) text = batchWithAdditions(text, state.batchAdditions[row.additions]);
     const bool captured = row.captureOption && state.setupOption(*row.captureOption);
-    // Everybody may write into an installation folder granted to everybody:
-    // the batch, which runs with this program's rights, is then written
-    // where nobody else can change it before it runs.
+    // The batch runs with this program's rights: it is written where nobody
+    // else can put or change a file before it runs, not in the installation
+    // folder (which may be open to everybody) nor under a name known before.
     std::optional<PrivateFolder> privateFolder;
-    if (state.setupFlag(SetupFlag::GrantInstallFolderRights) && !isBlankText(text)) {
+    if (!isBlankText(text)) {
       privateFolder.emplace(tempDir());
       if (privateFolder->path().empty()) {
         reportBatchError(state, "Unable to create batch file \"%s\".\r\n\r\n%s",
@@ -164,6 +162,26 @@ bool startBatchDetached(const String& batchPath) {
   const std::u16string wide = toWidePath(batchPath);
   const HINSTANCE shell = ShellExecuteW(nullptr, L"open", wideChars(wide), nullptr, nullptr, SW_HIDE);
   return reinterpret_cast<INT_PTR>(shell) > 31;
+}
+
+bool startSelfRemovingBatch(const char* fileName,
+                            FunctionRef<String(const String& consoleBatchPath, const String& consoleFolder)> text,
+                            String& batchPath, String& reason) {
+  PrivateFolder folder(tempDir());
+  batchPath = joinPath(folder.path().empty() ? tempDir() : folder.path(), fileName);
+  if (folder.path().empty()) {
+    reason = lastErrorText();
+    return false;
+  }
+  // The batch does not exist yet: only its folder can have a short form.
+  const String consoleFolder = consolePathText(folder.path());
+  if (!writeBytes(batchPath, text(joinPath(consoleFolder, fileName), consoleFolder), reason)) return false;
+  if (!startBatchDetached(batchPath)) {
+    reason = lastErrorText();
+    return false;
+  }
+  folder.release();
+  return true;
 }
 
 }  // namespace palisade

@@ -6,6 +6,7 @@
 
 #include "engine/components.h"
 #include "engine/file_install.h"
+#include "engine/folder_rights.h"
 #include "engine/packages.h"
 #include "engine/stages.h"
 #include "lib/fault_guard.h"
@@ -22,6 +23,10 @@ namespace {
 
 void registerComServer(InstallState& state, const String& path) {
   state.stageLog.appendf("Registering COM File \"%s\"...", path.c_str());
+  if (refusesCodeFrom(state, path)) {
+    state.stageLog.append("REFUSED: every user may change the files of its folder\r\n");
+    return;
+  }
   bool crashed = false;
   if (state.setupFlag(SetupFlag::Product64Bit)) {
     // The system's 64-bit regsvr32 loads a 64-bit server, which this

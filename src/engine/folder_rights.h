@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "lib/text.h"
@@ -58,42 +59,70 @@ std::vector<AccessEntry> grantedFolderEntries();
 // inherit the same.
 std::vector<AccessEntry> protectedFolderEntries();
 
-// The list of a private working folder: administrators, the system and the
-// user who runs the program, nobody else, not even to read.
-std::vector<AccessEntry> privateFolderEntries();
+// The list of a private working folder: administrators, the system and,
+// unless the program runs with administrator rights, the user who runs it;
+// nobody else, not even to read. A program with administrator rights leaves
+// its user out, as the same user's other programs without those rights
+// would otherwise be let in.
+std::vector<AccessEntry> privateFolderEntries(bool administrator);
+
+// The name of a private working folder, made of 16 random bytes, so that
+// nobody can know it, and so take it, beforehand.
+String privateFolderName(const uint8_t (&random)[16]);
+
+// Whether `path` lies in (or is) one of `folders`, in any letter case. The
+// code in a file of a folder that every user may change must not run with
+// this program's rights.
+bool isInFolders(std::string_view path, const std::vector<String>& folders);
 
 #ifdef _WIN32
 // Adds the granted entries to `folder`'s list, with the log lines. Returns
 // the code that the log shows (0 success).
 int grantFolderRights(const String& folder, String& log);
-// Replaces `folder`'s list with the protected one. The system's error (0
-// success).
+// Replaces `folder`'s list with the protected one, and with administrator
+// rights makes the Administrators group its owner (a folder that another
+// user made first stays theirs otherwise, and an owner may always change the
+// list). The system's error (0 success).
 uint32_t protectFolder(const String& folder);
-// Replaces a file's list with the protected one and makes the user who
-// installs its owner (a file that another user made first stays theirs
-// otherwise, and an owner may always change the list). The system's error.
-uint32_t protectFile(const String& file);
-// When the installation folder was granted to everybody, protects the
-// uninstall-data folder (when it is a folder of its own).
+// Protects the folder that will hold Uninstall.DAT and the uninstaller,
+// before anything is written into it; files made in it later take its list.
+// With the registration of the uninstaller only, whatever else the flags say.
 void protectUninstallDataFolder(InstallState& state);
-// When the installation folder was granted to everybody and it is the
-// uninstall-data folder too, protects Uninstall.DAT and the uninstaller.
-void protectUninstallFiles(InstallState& state);
+// The folders that every user may change: the installation folder and the
+// shared folder when they were granted to everybody.
+std::vector<String> foldersOpenToEveryone(const InstallState& state);
+// Whether the code in `path` must not be loaded or run by this program: it
+// runs with administrator rights and the file lies in a folder that every
+// user may change (anyone could have put their own code there). A separate
+// process, such as the system's regsvr32, would run that code with the same
+// rights, so such a file is not registered at all.
+bool refusesCodeFrom(const InstallState& state, const String& path);
 
 // A new folder in `parent` that has the private list from the moment it
-// exists (so nobody can put a file of theirs into it first); its content and
-// the folder go when the owner goes. Empty path when none could be made.
+// exists (so nobody can put a file of theirs into it first), under a name
+// nobody can know beforehand; a name that is taken is never used. While the
+// owner lives the folder cannot be renamed (and so swapped for another);
+// its content and the folder go with the owner unless it was released.
+// Empty path when none could be made. `name` makes the names (for tests).
 class PrivateFolder {
  public:
-  explicit PrivateFolder(const String& parent);
+  using NameSource = String (*)();
+  explicit PrivateFolder(const String& parent, NameSource name = nullptr);
   ~PrivateFolder();
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
   const String& path() const { return path_; }
+  // Leaves the folder and its content to whoever removes them (a batch that
+  // outlives this program and deletes itself and its folder).
+  void release();
 
  private:
   String path_;
+  void* handle_ = nullptr;
 };
+
+// A new random folder name (empty when the system gives no random bytes).
+String newPrivateFolderName();
 #endif
 
 }  // namespace palisade

@@ -3,14 +3,13 @@
 
 #include "engine/folder_rights.h"
 #include "engine/stages.h"
-#include "engine/uninstall_registration.h"
 #include "lib/fault_guard.h"
 #include "lib/file_ops.h"
 #include "lib/handle.h"
 #include "lib/path.h"
+#include "lib/privilege.h"
 #include "lib/system_error.h"
 #include "state/install_state.h"
-#include "state/uninstall_data.h"
 
 namespace palisade {
 
@@ -62,11 +61,6 @@ bool explicitEntries(const std::vector<AccessEntry>& entries, ACCESS_MODE mode, 
   return true;
 }
 
-String withoutBackslashAtEnd(String path) {
-  while (!path.empty() && path.back() == '\\') path.pop_back();
-  return path;
-}
-
 bool isFolder(const String& folder) {
   const uint32_t attributes = fileAttributes(folder);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -107,49 +101,53 @@ int grantFolderRights(const String& folder, String& log) {
   return code;
 }
 
-uint32_t protectFolder(const String& folder) {
-  if (!isFolder(folder)) return kFolderMissing;
+namespace {
+
+// An access list built from `entries`, owned.
+struct BuiltList {
   std::vector<Sid> sids;
-  std::vector<EXPLICIT_ACCESS_W> entries;
-  if (!explicitEntries(protectedFolderEntries(), SET_ACCESS, sids, entries)) return ERROR_NO_SUCH_GROUP;
+  OwnedLocal<ACL> list;
+};
+
+uint32_t buildList(const std::vector<AccessEntry>& entries, BuiltList& built) {
+  std::vector<EXPLICIT_ACCESS_W> explicitList;
+  if (!explicitEntries(entries, SET_ACCESS, built.sids, explicitList)) return ERROR_NO_SUCH_GROUP;
   PACL list = nullptr;
-  DWORD result = SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &list);
-  OwnedLocal<ACL> listOwner(list);
-  if (result != ERROR_SUCCESS) return result;
-  std::u16string path = toWidePath(folder);
-  return SetNamedSecurityInfoW(reinterpret_cast<LPWSTR>(path.data()), SE_FILE_OBJECT,
-                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                               list, nullptr);
+  const DWORD result =
+      SetEntriesInAclW(static_cast<ULONG>(explicitList.size()), explicitList.data(), nullptr, &list);
+  built.list.reset(list);
+  return result;
 }
 
-uint32_t protectFile(const String& file) {
-  const uint32_t attributes = fileAttributes(file);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_FILE_NOT_FOUND;
-  std::vector<Sid> sids;
-  std::vector<EXPLICIT_ACCESS_W> entries;
+uint32_t setOwnerAndList(std::u16string& path, PSID owner, PACL list) {
+  const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION |
+                                    (owner ? OWNER_SECURITY_INFORMATION : 0);
+  return SetNamedSecurityInfoW(reinterpret_cast<LPWSTR>(path.data()), SE_FILE_OBJECT, what, owner, nullptr, list,
+                               nullptr);
+}
+
+}  // namespace
+
+uint32_t protectFolder(const String& folder) {
+  if (!isFolder(folder)) return kFolderMissing;
+  BuiltList built;
+  if (const uint32_t result = buildList(protectedFolderEntries(), built)) return result;
+  const bool administrator = isAdministrator(true);
   Sid owner;
-  if (!explicitEntries(protectedFolderEntries(), SET_ACCESS, sids, entries) ||
-      !sidOf(Trustee::CurrentUser, owner))
-    return ERROR_NO_SUCH_GROUP;
-  for (EXPLICIT_ACCESS_W& e : entries) e.grfInheritance = NO_INHERITANCE;
-  PACL list = nullptr;
-  DWORD result = SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &list);
-  OwnedLocal<ACL> listOwner(list);
-  if (result != ERROR_SUCCESS) return result;
-  // A file has nothing below it to pass the list on to, so the descriptor
-  // is set as it stands.
-  SECURITY_DESCRIPTOR descriptor;
-  if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-      !SetSecurityDescriptorOwner(&descriptor, owner.bytes, FALSE) ||
-      !SetSecurityDescriptorDacl(&descriptor, TRUE, list, FALSE) ||
-      !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
-    return GetLastError();
-  const std::u16string path = toWidePath(file);
-  if (!SetFileSecurityW(wideChars(path),
-                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                        &descriptor))
-    return GetLastError();
-  return ERROR_SUCCESS;
+  if (administrator && !sidOf(Trustee::Administrators, owner)) return ERROR_NO_SUCH_GROUP;
+  std::u16string path = toWidePath(folder);
+  PSID ownerSid = administrator ? static_cast<PSID>(owner.bytes) : nullptr;
+  uint32_t result = setOwnerAndList(path, ownerSid, built.list.get());
+  if (result == ERROR_ACCESS_DENIED && administrator) {
+    // A folder that another user made and closed to everybody else: an
+    // administrator may still take it over.
+    setPrivilege("SeTakeOwnershipPrivilege", true);
+    result = SetNamedSecurityInfoW(reinterpret_cast<LPWSTR>(path.data()), SE_FILE_OBJECT,
+                                   OWNER_SECURITY_INFORMATION, ownerSid, nullptr, nullptr, nullptr);
+    setPrivilege("SeTakeOwnershipPrivilege", false);
+    if (result == ERROR_SUCCESS) result = setOwnerAndList(path, ownerSid, built.list.get());
+  }
+  return result;
 }
 
 void grantDirectoryRights(InstallState& state, const String& folder) {
@@ -158,62 +156,84 @@ void grantDirectoryRights(InstallState& state, const String& folder) {
   state.stageLog.append(log);
 }
 
-namespace {
-
-bool uninstallDataInGrantedFolder(const InstallState& state) {
-  return equalsIgnoreCase(withoutBackslashAtEnd(state.uninstallDataFolder),
-                          withoutBackslashAtEnd(state.installationFolder));
-}
-
-}  // namespace
-
-void protectUninstallFiles(InstallState& state) {
-  if (!state.setupFlag(SetupFlag::GrantInstallFolderRights) || !uninstallDataInGrantedFolder(state)) return;
-  for (const String& file : {uninstallDataPath(state.uninstallDataFolder), uninstallerPath(state)}) {
-    if (fileAttributes(file) == INVALID_FILE_ATTRIBUTES) continue;
-    if (const uint32_t code = protectFile(file))
-      state.stageLog.appendf("Failed to protect \"%s\": code %u: %s\r\n", file.c_str(), code,
-                             systemErrorText(code).c_str());
-  }
-}
-
 void protectUninstallDataFolder(InstallState& state) {
-  if (!state.setupFlag(SetupFlag::GrantInstallFolderRights)) return;
+  if (!state.setupFlag(SetupFlag::RegisterUninstaller)) return;
   const String& folder = state.uninstallDataFolder;
-  if (folder.empty() || uninstallDataInGrantedFolder(state)) return;
+  if (folder.empty()) return;
   if (const uint32_t code = protectFolder(folder))
     state.stageLog.appendf("Failed to protect the uninstall data folder \"%s\": code %u: %s\r\n", folder.c_str(),
                            code, systemErrorText(code).c_str());
 }
 
-PrivateFolder::PrivateFolder(const String& parent) {
-  std::vector<Sid> sids;
-  std::vector<EXPLICIT_ACCESS_W> entries;
-  if (!explicitEntries(privateFolderEntries(), SET_ACCESS, sids, entries)) return;
-  PACL list = nullptr;
-  if (SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &list) != ERROR_SUCCESS) return;
-  OwnedLocal<ACL> listOwner(list);
+std::vector<String> foldersOpenToEveryone(const InstallState& state) {
+  std::vector<String> folders;
+  if (state.setupFlag(SetupFlag::GrantInstallFolderRights) && !state.installationFolder.empty())
+    folders.push_back(state.installationFolder);
+  if (state.setupFlag(SetupFlag::GrantSharedFolderRights) && !state.setup.sharedFolder.empty())
+    folders.push_back(state.setup.sharedFolder);
+  return folders;
+}
+
+bool refusesCodeFrom(const InstallState& state, const String& path) {
+  return isInFolders(path, foldersOpenToEveryone(state)) && isAdministrator(true);
+}
+
+String newPrivateFolderName() {
+  // RtlGenRandom, from a library that every process of this program has
+  // loaded already.
+  using GenRandomFn = BOOLEAN(WINAPI*)(PVOID, ULONG);
+  HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
+  const auto genRandom =
+      advapi ? reinterpret_cast<GenRandomFn>(reinterpret_cast<void*>(GetProcAddress(advapi, "SystemFunction036")))
+             : nullptr;
+  uint8_t random[16] = {};
+  if (!genRandom || !genRandom(random, sizeof(random))) return String();
+  return privateFolderName(random);
+}
+
+PrivateFolder::PrivateFolder(const String& parent, NameSource name) {
+  if (!name) name = newPrivateFolderName;
+  const bool administrator = isAdministrator(true);
+  BuiltList built;
+  if (buildList(privateFolderEntries(administrator), built) != ERROR_SUCCESS) return;
+  Sid owner;
+  if (administrator && !sidOf(Trustee::Administrators, owner)) return;
   SECURITY_DESCRIPTOR descriptor;
   if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-      !SetSecurityDescriptorDacl(&descriptor, TRUE, list, FALSE) ||
-      !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+      !SetSecurityDescriptorDacl(&descriptor, TRUE, built.list.get(), FALSE) ||
+      !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED) ||
+      (administrator && !SetSecurityDescriptorOwner(&descriptor, owner.bytes, FALSE)))
     return;
   SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &descriptor, FALSE};
   // A name that is taken (by anybody) is never used: the folder must be new.
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const String candidate =
-        joinPath(parent, format("PalisadeBatch-%lu-%lu-%u", static_cast<unsigned long>(GetCurrentProcessId()),
-                                static_cast<unsigned long>(GetTickCount()), attempt));
+  for (unsigned attempt = 0; attempt < 8; ++attempt) {
+    const String leaf = name();
+    if (leaf.empty()) return;
+    const String candidate = joinPath(parent, leaf);
     const std::u16string wide = toWidePath(candidate);
-    if (CreateDirectoryW(wideChars(wide), &attributes)) {
-      path_ = candidate;
+    if (!CreateDirectoryW(wideChars(wide), &attributes)) {
+      if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
       return;
     }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return;
+    // Held open without delete sharing, the folder cannot be renamed away
+    // and replaced by another of the same name while its batch is in use.
+    HANDLE held = CreateFileW(wideChars(wide), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    handle_ = held == INVALID_HANDLE_VALUE ? nullptr : held;
+    path_ = candidate;
+    return;
   }
+  SetLastError(ERROR_ALREADY_EXISTS);
+}
+
+void PrivateFolder::release() {
+  if (handle_) CloseHandle(handle_);
+  handle_ = nullptr;
+  path_.clear();
 }
 
 PrivateFolder::~PrivateFolder() {
+  if (handle_) CloseHandle(handle_);
   if (path_.empty()) return;
   WIN32_FIND_DATAW found;
   const std::u16string pattern = toWidePath(joinPath(path_, "*"));

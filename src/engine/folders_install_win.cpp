@@ -117,13 +117,15 @@ void takeDefaultInstallationFolder(InstallState& state) {
 }
 
 void setUninstallDataFolder(InstallState& state) {
-  const String& subfolder = state.setup.uninstallDataSubfolder;
+  String& subfolder = state.setup.uninstallDataSubfolder;
+  if (uninstallDataNeedsOwnFolder(state.setupFlags, subfolder)) subfolder = kGrantedUninstallSubfolder;
   state.uninstallDataFolder =
       subfolder.empty() ? state.installationFolder : joinPath(state.installationFolder, subfolder);
 }
 
 bool createUninstallDataFolder(const InstallState& state, String& log) {
-  if (state.setup.uninstallDataSubfolder.empty()) return true;
+  // The folder must exist to be protected before the uninstall data comes.
+  if (state.setup.uninstallDataSubfolder.empty() && !state.setupFlag(SetupFlag::RegisterUninstaller)) return true;
   const String& folder = state.uninstallDataFolder;
   if (createFolder(folder)) return true;
   log += "Failed to create uninstall data folder \"" + folder + "\": " + lastErrorText() + "\r\n";

@@ -14,6 +14,7 @@
 #include "lib/drives.h"
 #include "lib/fatal.h"
 #include "lib/file.h"
+#include "lib/file_ops.h"
 #include "lib/folders.h"
 #include "lib/os_wow64.h"
 #include "lib/path.h"
@@ -35,9 +36,9 @@ namespace {
 void pause(InstallState& state) { waitForStatus(state, state.setup.statusPause); }
 
 void createRunFolders(InstallState& state) {
-  // The uninstall-data folder gets its own list before the installation
-  // folder is granted to everybody, so that it never holds the grant, not
-  // even for a moment.
+  // The uninstall-data folder gets its own list before anything is written
+  // into it and before the installation folder is granted to everybody, so
+  // that it never holds the grant, not even for a moment.
   String log;
   createUninstallDataFolder(state, log);
   protectUninstallDataFolder(state);
@@ -70,12 +71,9 @@ void installTheFiles(InstallState& state, File& ownFile) {
 void writeUninstallData(InstallState& state) {
   const String path = uninstallDataPath(state.uninstallDataFolder);
   const String text = uninstallDataText(state);
-  File file;
-  if (file.open(path, OpenFlag::CreateOrTruncate, FILE_ATTRIBUTE_NORMAL) == 0 &&
-      file.write(text.data(), static_cast<int64_t>(text.size()))) {
-    file.close();
-    return;
-  }
+  // A new file in the protected folder: one that was there (made before the
+  // folder was protected, perhaps by another user) is not written through.
+  if (writeNewFile(path, text)) return;
   const DWORD error = GetLastError();
   state.failureSummary +=
       format("%s %s\r\n%s\r\n\r\n", languageString(state, TextCode::WriteFailurePrefix).c_str(), path.c_str(),
@@ -196,7 +194,6 @@ void runInstallation(InstallState& state, File& ownFile) {
   setStatus(state, TextCode::StatusUninstallRegistration);
   setProgress(state, 100);
   if (state.setupFlag(SetupFlag::RegisterUninstaller)) writeUninstallData(state);
-  protectUninstallFiles(state);
 
   // 23. to 26.
   runBatch(state, BatchKind::PostInstallation);

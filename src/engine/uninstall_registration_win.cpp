@@ -202,6 +202,10 @@ String trimTrailingBlanks(String text) {
 
 void writeUninstaller(InstallState& state) {
   const String path = uninstallerPath(state);
+  // The uninstaller is made anew in its protected folder, so that it takes
+  // the folder's list; one that was there before (whoever made it) goes
+  // first. One in use stays and is replaced at the next restart.
+  if (fileAttributes(path) != INVALID_FILE_ATTRIBUTES) deleteFile(path);
   if (!state.setupOption(SetupOption::UninstallerWithoutPayload)) {
     copyInstaller(state, path);
     return;

@@ -39,6 +39,12 @@ DeferredDeletion deferredDeletion();
 // fails with ERROR_NOT_SUPPORTED while none is installed).
 bool deleteFile(const String& path, uint32_t flags = 0);
 
+// Writes `bytes` to `path` as a file of its own making: what is there is
+// deleted first, and the write fails rather than reuse a file that is still
+// there (which would keep its owner and access list, whoever made it). The
+// new file takes its folder's list. On failure the last error says why.
+bool writeNewFile(const String& path, const String& bytes);
+
 // The short (8.3) form of the path; the path unchanged when there is none.
 String shortPathName(const String& path);
 

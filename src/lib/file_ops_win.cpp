@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "lib/file.h"
 #include "lib/file_ops.h"
 #include "lib/path.h"
 
@@ -109,6 +110,23 @@ String shortPathName(const String& path) {
   if (length == 0 || length >= needed) return path;
   buffer.resize(length);
   return buffer;
+}
+
+bool writeNewFile(const String& path, const String& bytes) {
+  if (fileAttributes(path) != INVALID_FILE_ATTRIBUTES) deleteFileNow(path, 0);
+  File file;
+  if (file.open(path, OpenFlag::MustNotExist | OpenFlag::NoRead | OpenFlag::NoSharingRetry, FILE_ATTRIBUTE_NORMAL) !=
+      0)
+    return false;
+  if (!bytes.empty() && !file.write(bytes.data(), static_cast<int64_t>(bytes.size()))) {
+    const DWORD error = GetLastError();
+    file.close();
+    deleteFileNow(path, 0);
+    SetLastError(error);
+    return false;
+  }
+  file.close();
+  return true;
 }
 
 }  // namespace palisade

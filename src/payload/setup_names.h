@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace palisade {
 
@@ -240,6 +241,20 @@ constexpr uint32_t maskOf(SetupOption option) { return uint32_t{1} << bitOf(opti
 // setup data or the Uninstall key).
 constexpr bool hasFlag(uint64_t flags, SetupFlag flag) { return (flags & maskOf(flag)) != 0; }
 constexpr bool hasOption(uint32_t options, SetupOption option) { return (options & maskOf(option)) != 0; }
+
+// Uninstall.DAT and the uninstaller, which run and are read with
+// administrator rights, must not lie in a folder that every user may change:
+// with the installation folder granted to everybody, they need a subfolder
+// of their own (protected against the grant). The builder refuses a product
+// without one; an installer whose setup data lacks it takes this one.
+inline constexpr const char* kGrantedUninstallSubfolder = "Uninstall";
+constexpr bool uninstallDataNeedsOwnFolder(uint64_t flags, std::string_view subfolder) {
+  if (!hasFlag(flags, SetupFlag::GrantInstallFolderRights) || !hasFlag(flags, SetupFlag::RegisterUninstaller))
+    return false;
+  for (char c : subfolder)
+    if (c != ' ' && c != '\\' && c != '/' && c != '.' && c != '\t') return false;
+  return true;
+}
 
 // The number a code has in the language table and in Uninstall.DAT.
 constexpr int codeNumber(TextCode code) { return static_cast<int>(code); }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "engine/components.h"
+#include "engine/folder_rights.h"
 #include "engine/folders.h"
 #include "engine/packages.h"
 #include "lib/file_ops.h"
@@ -36,6 +37,11 @@ bool removeFont(InstallState&, const FontEntry& font) {
 }
 
 bool unregisterComServer(InstallState& state, const String& path) {
+  if (refusesCodeFrom(state, path)) {
+    state.stageLog.appendf("Unregistering COM File \"%s\"...REFUSED: every user may change the files of its folder\r\n",
+                           path.c_str());
+    return false;
+  }
   if (state.setupFlag(SetupFlag::Product64Bit)) {
     bool crashed = false;
     return runRegsvr32(path, true, crashed) == 0 && !crashed;

@@ -68,10 +68,7 @@ void removeInstallerPackages(InstallState& state, UninstallRun& run) {
 
 void rewriteUninstallData(InstallState& state, UninstallRun& run) {
   const String text = remainingUninstallData(run.filesLeft, run.foldersLeft, run.packageLinesLeft, state.setup);
-  File file;
-  if (file.open(uninstallDataPath(state.uninstallDataFolder), OpenFlag::CreateOrTruncate, FILE_ATTRIBUTE_NORMAL) == 0)
-    file.write(text.data(), static_cast<int64_t>(text.size()));
-  file.close();
+  writeNewFile(uninstallDataPath(state.uninstallDataFolder), text);
   state.uninstall.removalList.clear();
 }
 
@@ -227,19 +224,16 @@ bool uninstallProduct(InstallState& state, const String& keyName) {
 }
 
 bool startSelfDeletion(const InstallState& state, const String& uninstallerPath) {
-  const String folder = tempDir();
-  const String batchPath = joinPath(folder, "delunins.bat");
-  // The batch does not exist yet: only its folder can have a short form. The
-  // uninstall-data subfolder is a name below the installation folder.
-  const String text = selfDeletionBatchText(consolePathText(uninstallerPath), consolePathText(state.installationFolder),
-                                            consoleText(state.setup.uninstallDataSubfolder),
-                                            joinPath(consolePathText(folder), "delunins.bat"));
-  File file;
-  if (file.open(batchPath, OpenFlag::CreateOrTruncate, FILE_ATTRIBUTE_NORMAL) != 0 ||
-      !file.write(text.data(), static_cast<int64_t>(text.size())))
-    return false;
-  file.close();
-  return startBatchDetached(batchPath);
+  String batchPath, reason;
+  // The uninstall-data subfolder is a name below the installation folder.
+  return startSelfRemovingBatch(
+      "delunins.bat",
+      [&](const String& consoleBatchPath, const String& consoleFolder) {
+        return selfDeletionBatchText(consolePathText(uninstallerPath), consolePathText(state.installationFolder),
+                                     consoleText(state.setup.uninstallDataSubfolder), consoleBatchPath,
+                                     consoleFolder);
+      },
+      batchPath, reason);
 }
 
 bool runUninstallDriver(InstallState& state, const String& productName) {

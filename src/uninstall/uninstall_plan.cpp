@@ -302,10 +302,17 @@ String batchPathText(std::string_view path) { return replaceAll(path, "%", "%%")
 }  // namespace
 
 String selfDeletionBatchText(std::string_view uninstallerPath, std::string_view installationFolder,
-                             std::string_view uninstallSubfolder, std::string_view batchPath) {
+                             std::string_view uninstallSubfolder, std::string_view batchPath,
+                             std::string_view batchFolder) {
   const String uninstaller = batchPathText(uninstallerPath);
-  String text = format(":Repeat\r\ndel \"%s\"\r\nif exist \"%s\" goto Repeat\r\n", uninstaller.c_str(),
-                       uninstaller.c_str());
+  // The uninstaller goes once its process has ended; one that cannot be
+  // deleted at all is given up after a bounded number of tries, a second
+  // apart, so that the batch always ends.
+  String text = format("set PalisadeTries=0\r\n:Repeat\r\ndel \"%s\"\r\n", uninstaller.c_str());
+  text += format("if not exist \"%s\" goto Removed\r\n", uninstaller.c_str());
+  text += format("if %%PalisadeTries%% GEQ %d goto Removed\r\n", kSelfDeletionTries);
+  text += "set /a PalisadeTries+=1\r\nCHOICE /T 1 /D Y > nul\r\n";
+  text += format("if exist \"%s\" goto Repeat\r\n:Removed\r\n", uninstaller.c_str());
   text += "CHOICE /T 3 /D Y\r\n";
   String component(trimmed(uninstallSubfolder, "\\ \t"));
   for (int i = 0; i < 50 && !component.empty(); ++i) {
@@ -316,7 +323,9 @@ String selfDeletionBatchText(std::string_view uninstallerPath, std::string_view 
     while (!component.empty() && component.back() == '\\') component.pop_back();
   }
   text += format("rd \"%s\"\r\n", batchPathText(installationFolder).c_str());
-  text += format("del \"%s\"\r\n", batchPathText(batchPath).c_str());
+  // One line: the command processor reads no further line of a batch that
+  // is gone.
+  text += format("del \"%s\" & rd \"%s\"\r\n", batchPathText(batchPath).c_str(), batchPathText(batchFolder).c_str());
   return text;
 }
 

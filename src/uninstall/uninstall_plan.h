@@ -178,12 +178,15 @@ enum class RestartAction { None, Ask, Now };
 // automatic mode, else after a question.
 RestartAction restartAfterUninstall(bool succeeded, uint64_t setupFlags, bool automaticMode);
 
-// delunins.bat: deletes the uninstaller (retrying until the process has
-// ended), waits three seconds, removes the uninstall subfolder and each of
-// its parents (at most 50) and the installation folder when they are empty,
-// then deletes itself. Each "%" of a path is doubled, so that the command
-// processor reads the path as it stands.
+// delunins.bat: deletes the uninstaller (retrying once a second until the
+// process has ended, at most kSelfDeletionTries times), waits three
+// seconds, removes the uninstall subfolder and each of its parents (at most
+// 50) and the installation folder when they are empty, then deletes itself
+// and removes its own folder. Each "%" of a path is doubled, so that the
+// command processor reads the path as it stands.
+constexpr int kSelfDeletionTries = 120;
 String selfDeletionBatchText(std::string_view uninstallerPath, std::string_view installationFolder,
-                             std::string_view uninstallSubfolder, std::string_view batchPath);
+                             std::string_view uninstallSubfolder, std::string_view batchPath,
+                             std::string_view batchFolder);
 
 }  // namespace palisade

@@ -40,11 +40,13 @@ bool mustUninstallFirst(const InstallState& state) {
   return below.empty() || compareVersions(state.oldVersion, below) < 0;
 }
 
-String reinstallBatchText(const String& uninstallCommand, const String& ownCommandLine, const String& batchPath) {
+String reinstallBatchText(const String& uninstallCommand, const String& ownCommandLine, const String& batchPath,
+                          const String& batchFolder) {
   // The command processor takes "%" as the start of a variable, and "%%" as
-  // the character itself.
+  // the character itself. The last line deletes the batch and removes its
+  // folder in one go: no further line of a batch that is gone is read.
   return replaceAll(uninstallCommand, "%", "%%") + "\r\n" + replaceAll(ownCommandLine, "%", "%%") + "\r\ndel \"" +
-         replaceAll(batchPath, "%", "%%") + "\"\r\n";
+         replaceAll(batchPath, "%", "%%") + "\" & rd \"" + replaceAll(batchFolder, "%", "%%") + "\"\r\n";
 }
 
 void keepProgramsForUninstaller(std::vector<ProgramToClose>& programs) {

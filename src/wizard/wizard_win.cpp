@@ -120,20 +120,14 @@ String consoleCommandLine() {
   }
   if (command.empty()) stop(state, languageString(state, TextCode::MustUninstallText));
   if (showMustUninstallPage(state) == 1001) {
-    const String folder = tempFolder();
-    const String batchPath = joinPath(folder, "utrri.bat");
-    String reason;
-    // The batch does not exist yet: only its folder can have a short form.
-    const String text = reinstallBatchText(consoleText(command), consoleCommandLine(),
-                                           joinPath(consolePathText(folder), "utrri.bat"));
-    if (writeBytes(batchPath, text, reason)) {
-      const String interpreter = commandInterpreter();
-      const uint32_t started = launchProcess(batchCommandLine(interpreter, shortPathName(batchPath)),
-                                             LaunchFlag::NewConsole | LaunchFlag::Hidden, String(), interpreter);
-      if (started == kLaunchNotStarted) shellOpen(batchPath, String(), String(), "open", SW_HIDE);
-    } else {
-      state.stageLog.appendf("Cannot write \"%s\": %s\r\n", batchPath.c_str(), reason.c_str());
-    }
+    String batchPath, reason;
+    const bool started = startSelfRemovingBatch(
+        "utrri.bat",
+        [&](const String& consoleBatchPath, const String& consoleFolder) {
+          return reinstallBatchText(consoleText(command), consoleCommandLine(), consoleBatchPath, consoleFolder);
+        },
+        batchPath, reason);
+    if (!started && !reason.empty()) state.stageLog.appendf("Cannot write \"%s\": %s\r\n", batchPath.c_str(), reason.c_str());
   }
   orderlyExit(1);
 }

@@ -203,13 +203,27 @@ TEST(BatchText, Additions) {
   EXPECT_FALSE(isBlankText(batchWithAdditions("", "echo added")));
 }
 
+// Every path in double quotes, and the whole command once more: the command
+// processor takes the outer pair away, and a path with a blank or an "&" (a
+// short form need not exist) is still one path.
 TEST(BatchText, CommandLines) {
-  EXPECT_EQ(batchCommandLine("C:\\windows\\system32\\cmd.exe", "C:\\APPS\\SETUPBAT.BAT"),
-            "\"C:\\windows\\system32\\cmd.exe\" /e:10000 /c C:\\APPS\\SETUPBAT.BAT");
-  EXPECT_EQ(batchCommandLine("cmd.exe", "C:\\A\\SETUPBAT.BAT" + outputRedirection("C:\\A\\HX_BAT~1.LOG")),
-            "\"cmd.exe\" /e:10000 /c C:\\A\\SETUPBAT.BAT > C:\\A\\HX_BAT~1.LOG");
-  EXPECT_EQ(detachedBatchCommandLine("C:\\windows\\system32\\cmd.exe", "C:\\TEMP\\utrri.bat"),
-            "\"C:\\windows\\system32\\cmd.exe\" /c C:\\TEMP\\utrri.bat");
+  struct Case {
+    const char* batch;
+    const char* log;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"C:\\APPS\\SETUPBAT.BAT", "", "\"C:\\windows\\system32\\cmd.exe\" /e:10000 /c \"\"C:\\APPS\\SETUPBAT.BAT\"\""},
+      {"C:\\A\\SETUPBAT.BAT", "C:\\A\\HX_BAT~1.LOG",
+       "\"C:\\windows\\system32\\cmd.exe\" /e:10000 /c \"\"C:\\A\\SETUPBAT.BAT\" > \"C:\\A\\HX_BAT~1.LOG\"\""},
+      {"C:\\Tom & Jerry\\Temp\\SETUPBAT.BAT", "C:\\Tom & Jerry\\Temp\\hx_batch.log",
+       "\"C:\\windows\\system32\\cmd.exe\" /e:10000 /c \"\"C:\\Tom & Jerry\\Temp\\SETUPBAT.BAT\" > "
+       "\"C:\\Tom & Jerry\\Temp\\hx_batch.log\"\""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(batchCommandLine("C:\\windows\\system32\\cmd.exe", c.batch, c.log), c.expected) << c.batch;
+  EXPECT_EQ(detachedBatchCommandLine("C:\\windows\\system32\\cmd.exe", "C:\\Big Temp\\utrri.bat"),
+            "\"C:\\windows\\system32\\cmd.exe\" /c \"\"C:\\Big Temp\\utrri.bat\"\"");
 }
 
 TEST(BatchText, CapturedOutput) {

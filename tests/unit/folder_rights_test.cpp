@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/folder_rights.h"
+#include "payload/setup_names.h"
 
 namespace palisade {
 namespace {
@@ -55,13 +56,65 @@ TEST(FolderRights, TheUninstallDataFolderIsWritableByAdministratorsTheSystemAndT
 }
 
 TEST(FolderRights, APrivateFolderLetsNobodyElseInNotEvenToRead) {
-  bool user = false;
-  for (const AccessEntry& e : privateFolderEntries()) {
-    EXPECT_NE(e.trustee, Trustee::Everyone);
-    EXPECT_EQ(e.inheritance, AccessInheritance::Everything);
-    user = user || (e.trustee == Trustee::CurrentUser && e.rights == FileAll);
+  for (const bool administrator : {false, true}) {
+    SCOPED_TRACE(administrator ? "with administrator rights" : "without");
+    bool user = false, administrators = false;
+    for (const AccessEntry& e : privateFolderEntries(administrator)) {
+      EXPECT_NE(e.trustee, Trustee::Everyone);
+      EXPECT_EQ(e.inheritance, AccessInheritance::Everything);
+      user = user || (e.trustee == Trustee::CurrentUser && e.rights == FileAll);
+      administrators = administrators || (e.trustee == Trustee::Administrators && e.rights == FileAll);
+    }
+    EXPECT_TRUE(administrators);
+    // Without administrator rights the program needs its user's entry to
+    // write and delete its batch; with them, the user's entry would let in
+    // the same user's programs that run without those rights.
+    EXPECT_EQ(user, !administrator);
   }
-  EXPECT_TRUE(user) << "the program itself must be able to write and delete its batch";
+}
+
+TEST(FolderRights, PrivateFolderNamesCarryAllTheRandomBytes) {
+  uint8_t a[16] = {}, b[16] = {};
+  b[15] = 1;
+  EXPECT_EQ(privateFolderName(a), "PalisadeBatch-00000000000000000000000000000000");
+  EXPECT_EQ(privateFolderName(b), "PalisadeBatch-00000000000000000000000000000001");
+  uint8_t c[16] = {0xAB, 0xCD, 0xEF};
+  EXPECT_EQ(privateFolderName(c).substr(0, 20), "PalisadeBatch-abcdef");
+}
+
+TEST(FolderRights, AFileIsInAFolderOnlyBelowItsWholeName) {
+  const std::vector<String> folders = {"C:\\Tools\\App\\", "D:\\Shared"};
+  const struct {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"C:\\Tools\\App\\server.dll", true},  {"c:\\tools\\app\\bin\\server.dll", true},
+      {"C:\\Tools\\App", true},              {"C:\\Tools\\Application\\server.dll", false},
+      {"C:\\Tools\\server.dll", false},      {"D:\\Shared\\x.ocx", true},
+      {"D:\\SharedX\\x.ocx", false},         {"E:\\Tools\\App\\server.dll", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isInFolders(c.path, folders), c.inside) << c.path;
+  EXPECT_FALSE(isInFolders("C:\\Tools\\App\\server.dll", {}));
+  EXPECT_FALSE(isInFolders("C:\\x.dll", {""})) << "an empty folder holds nothing";
+}
+
+// Uninstall.DAT and the uninstaller must not lie in a folder granted to
+// everybody: the grant needs an uninstall-data subfolder of its own.
+TEST(FolderRights, TheGrantNeedsAnUninstallDataFolderOfItsOwn) {
+  const uint64_t grant = maskOf(SetupFlag::GrantInstallFolderRights);
+  const uint64_t registration = maskOf(SetupFlag::RegisterUninstaller);
+  const struct {
+    uint64_t flags;
+    const char* subfolder;
+    bool needsOne;
+  } cases[] = {
+      {grant | registration, "", true},         {grant | registration, "\\", true},
+      {grant | registration, " . ", true},      {grant | registration, "Uninstall", false},
+      {grant | registration, "\\Data\\", false}, {registration, "", false},
+      {grant, "", false},  // nothing is written there without the registration
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(uninstallDataNeedsOwnFolder(c.flags, c.subfolder), c.needsOne) << c.flags << " '" << c.subfolder << "'";
 }
 
 }  // namespace

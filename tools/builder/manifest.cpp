@@ -67,6 +67,13 @@ void readSetup(TableReader& table, SetupData& setup) {
   table.fileBytes("uninstaller-icon", setup.uninstallerIcon);
   table.text("root-shortcut-target", setup.rootShortcutTarget);
   table.text("root-shortcut-caption", setup.rootShortcutCaption);
+  if (uninstallDataNeedsOwnFolder(setup.setupFlags, setup.uninstallDataSubfolder)) {
+    const char* key = table.has("uninstall-data-folder") ? "uninstall-data-folder" : "flags";
+    if (const toml::node* at = table.node(key))
+      table.invalid(key, *at,
+                    "with 'grant-install-folder-rights' needs an 'uninstall-data-folder' of its own, as every user "
+                    "could otherwise change the uninstaller");
+  }
   if (!setup.uninstallerIcon.empty() && !hasFlag(setup.setupFlags, SetupFlag::RegisterUninstaller)) {
     if (const toml::node* at = table.node("uninstaller-icon")) {
       table.invalid("uninstaller-icon", *at, "is only stored with the flag 'register-uninstaller'");
