@@ -40,12 +40,13 @@ bool startBatchDetached(const String& batchPath);
 // A batch that outlives this program (utrri.bat, delunins.bat): written as
 // `fileName` into a new private folder in the temporary folder and started
 // detached; the batch removes itself and that folder at its end. `text`
-// makes the batch's text from the file's path and its folder as the command
-// processor reads them. False when it could not be written or started;
-// `batchPath` then names the file tried and `reason` says why.
-bool startSelfRemovingBatch(const char* fileName,
-                            FunctionRef<String(const String& consoleBatchPath, const String& consoleFolder)> text,
-                            String& batchPath, String& reason);
+// makes the batch's text from the file's path, its folder and the command
+// interpreter as the command processor reads them. False when it could not
+// be written or started; `batchPath` then names the file tried and `reason`
+// says why.
+using SelfRemovingBatchText =
+    FunctionRef<String(const String& consoleBatchPath, const String& consoleFolder, const String& consoleInterpreter)>;
+bool startSelfRemovingBatch(const char* fileName, SelfRemovingBatchText text, String& batchPath, String& reason);
 
 }  // namespace palisade
 #endif

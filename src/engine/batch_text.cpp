@@ -143,4 +143,15 @@ String capturedOutputEntry(std::string_view name, std::string_view output) {
   return entry;
 }
 
+String selfRemovalLine(std::string_view interpreter, std::string_view batchPath, std::string_view batchFolder) {
+  String folder(batchFolder);
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  const size_t slash = folder.find_last_of('\\');
+  const String parent = slash == String::npos ? String(".") : folder.substr(0, slash);
+  const String name = slash == String::npos ? folder : folder.substr(slash + 1);
+  auto text = [](std::string_view path) { return replaceAll(path, "%", "%%"); };
+  return format("del \"%s\" & start \"\" /b /d \"%s\" \"%s\" /c \"ping -n 3 127.0.0.1 > nul & rd %s\"\r\n",
+                text(batchPath).c_str(), text(parent).c_str(), text(interpreter).c_str(), text(name).c_str());
+}
+
 }  // namespace palisade

@@ -41,6 +41,17 @@ String batchCommandLine(std::string_view interpreter, std::string_view batchPath
 // The command line of a batch started detached, not waited for.
 String detachedBatchCommandLine(std::string_view interpreter, std::string_view batchPath);
 
+// The last line of a batch that removes itself and its folder `batchFolder`
+// (whose own name holds no blank or quote): the batch file is deleted, and
+// the command interpreter is started, detached, to remove the folder once
+// the batch has ended, as a command processor may keep its batch open to its
+// end and the folder is not empty before. Each "%" of a path is doubled.
+String selfRemovalLine(std::string_view interpreter, std::string_view batchPath, std::string_view batchFolder);
+
+// How a batch waits about a second: the system's ping of its own address,
+// which every system has (CHOICE is missing on some).
+inline constexpr const char* kWaitASecond = "ping -n 2 127.0.0.1 > nul";
+
 // What a batch named `name` that printed `output` adds to the stage log:
 // nothing when the output is blank at its end, else "\r\nRunning ", the
 // name, "...\r\n", the output (its end trimmed, then ended by CR LF) and a

@@ -164,9 +164,7 @@ bool startBatchDetached(const String& batchPath) {
   return reinterpret_cast<INT_PTR>(shell) > 31;
 }
 
-bool startSelfRemovingBatch(const char* fileName,
-                            FunctionRef<String(const String& consoleBatchPath, const String& consoleFolder)> text,
-                            String& batchPath, String& reason) {
+bool startSelfRemovingBatch(const char* fileName, SelfRemovingBatchText text, String& batchPath, String& reason) {
   PrivateFolder folder(tempDir());
   batchPath = joinPath(folder.path().empty() ? tempDir() : folder.path(), fileName);
   if (folder.path().empty()) {
@@ -175,7 +173,8 @@ bool startSelfRemovingBatch(const char* fileName,
   }
   // The batch does not exist yet: only its folder can have a short form.
   const String consoleFolder = consolePathText(folder.path());
-  if (!writeBytes(batchPath, text(joinPath(consoleFolder, fileName), consoleFolder), reason)) return false;
+  const String batchText = text(joinPath(consoleFolder, fileName), consoleFolder, consolePathText(commandInterpreter()));
+  if (!writeBytes(batchPath, batchText, reason)) return false;
   if (!startBatchDetached(batchPath)) {
     reason = lastErrorText();
     return false;

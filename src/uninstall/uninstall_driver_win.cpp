@@ -228,10 +228,10 @@ bool startSelfDeletion(const InstallState& state, const String& uninstallerPath)
   // The uninstall-data subfolder is a name below the installation folder.
   return startSelfRemovingBatch(
       "delunins.bat",
-      [&](const String& consoleBatchPath, const String& consoleFolder) {
+      [&](const String& consoleBatchPath, const String& consoleFolder, const String& consoleInterpreter) {
         return selfDeletionBatchText(consolePathText(uninstallerPath), consolePathText(state.installationFolder),
                                      consoleText(state.setup.uninstallDataSubfolder), consoleBatchPath,
-                                     consoleFolder);
+                                     consoleFolder, consoleInterpreter);
       },
       batchPath, reason);
 }

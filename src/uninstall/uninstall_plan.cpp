@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/batch_text.h"
 #include "engine/registry_script.h"
 #include "lib/path.h"
 #include "state/removal_list.h"
@@ -303,7 +304,7 @@ String batchPathText(std::string_view path) { return replaceAll(path, "%", "%%")
 
 String selfDeletionBatchText(std::string_view uninstallerPath, std::string_view installationFolder,
                              std::string_view uninstallSubfolder, std::string_view batchPath,
-                             std::string_view batchFolder) {
+                             std::string_view batchFolder, std::string_view interpreter) {
   const String uninstaller = batchPathText(uninstallerPath);
   // The uninstaller goes once its process has ended; one that cannot be
   // deleted at all is given up after a bounded number of tries, a second
@@ -311,7 +312,7 @@ String selfDeletionBatchText(std::string_view uninstallerPath, std::string_view 
   String text = format("set PalisadeTries=0\r\n:Repeat\r\ndel \"%s\"\r\n", uninstaller.c_str());
   text += format("if not exist \"%s\" goto Removed\r\n", uninstaller.c_str());
   text += format("if %%PalisadeTries%% GEQ %d goto Removed\r\n", kSelfDeletionTries);
-  text += "set /a PalisadeTries+=1\r\nCHOICE /T 1 /D Y > nul\r\n";
+  text += "set /a PalisadeTries+=1\r\n" + String(kWaitASecond) + "\r\n";
   text += format("if exist \"%s\" goto Repeat\r\n:Removed\r\n", uninstaller.c_str());
   text += "CHOICE /T 3 /D Y\r\n";
   String component(trimmed(uninstallSubfolder, "\\ \t"));
@@ -323,9 +324,7 @@ String selfDeletionBatchText(std::string_view uninstallerPath, std::string_view 
     while (!component.empty() && component.back() == '\\') component.pop_back();
   }
   text += format("rd \"%s\"\r\n", batchPathText(installationFolder).c_str());
-  // One line: the command processor reads no further line of a batch that
-  // is gone.
-  text += format("del \"%s\" & rd \"%s\"\r\n", batchPathText(batchPath).c_str(), batchPathText(batchFolder).c_str());
+  text += selfRemovalLine(interpreter, batchPath, batchFolder);
   return text;
 }
 

@@ -182,11 +182,11 @@ RestartAction restartAfterUninstall(bool succeeded, uint64_t setupFlags, bool au
 // process has ended, at most kSelfDeletionTries times), waits three
 // seconds, removes the uninstall subfolder and each of its parents (at most
 // 50) and the installation folder when they are empty, then deletes itself
-// and removes its own folder. Each "%" of a path is doubled, so that the
-// command processor reads the path as it stands.
+// and has `interpreter` remove its own folder. Each "%" of a path is
+// doubled, so that the command processor reads the path as it stands.
 constexpr int kSelfDeletionTries = 120;
 String selfDeletionBatchText(std::string_view uninstallerPath, std::string_view installationFolder,
                              std::string_view uninstallSubfolder, std::string_view batchPath,
-                             std::string_view batchFolder);
+                             std::string_view batchFolder, std::string_view interpreter);
 
 }  // namespace palisade

@@ -1,5 +1,6 @@
 #include "wizard/wizard_rules.h"
 
+#include "engine/batch_text.h"
 #include "lib/text.h"
 #include "lib/version_compare.h"
 
@@ -41,12 +42,11 @@ bool mustUninstallFirst(const InstallState& state) {
 }
 
 String reinstallBatchText(const String& uninstallCommand, const String& ownCommandLine, const String& batchPath,
-                          const String& batchFolder) {
+                          const String& batchFolder, const String& interpreter) {
   // The command processor takes "%" as the start of a variable, and "%%" as
-  // the character itself. The last line deletes the batch and removes its
-  // folder in one go: no further line of a batch that is gone is read.
-  return replaceAll(uninstallCommand, "%", "%%") + "\r\n" + replaceAll(ownCommandLine, "%", "%%") + "\r\ndel \"" +
-         replaceAll(batchPath, "%", "%%") + "\" & rd \"" + replaceAll(batchFolder, "%", "%%") + "\"\r\n";
+  // the character itself.
+  return replaceAll(uninstallCommand, "%", "%%") + "\r\n" + replaceAll(ownCommandLine, "%", "%%") + "\r\n" +
+         selfRemovalLine(interpreter, batchPath, batchFolder);
 }
 
 void keepProgramsForUninstaller(std::vector<ProgramToClose>& programs) {

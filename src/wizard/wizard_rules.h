@@ -41,10 +41,11 @@ bool mustUninstallFirst(const InstallState& state);
 // The three lines of the batch that removes the previous installation and
 // starts this installer again, each ended by CR LF: the uninstall command,
 // the installer's own command line, and the deletion of the batch itself
-// with the removal of its folder. Each "%" is doubled, so that the command
-// processor reads the lines as they stand.
+// with the removal of its folder by `interpreter` (engine/batch_text.h).
+// Each "%" is doubled, so that the command processor reads the lines as
+// they stand.
 String reinstallBatchText(const String& uninstallCommand, const String& ownCommandLine, const String& batchPath,
-                          const String& batchFolder);
+                          const String& batchFolder, const String& interpreter);
 
 // After the installer's closing pass: only the programs that the
 // uninstaller closes stay in the list.

@@ -123,8 +123,9 @@ String consoleCommandLine() {
     String batchPath, reason;
     const bool started = startSelfRemovingBatch(
         "utrri.bat",
-        [&](const String& consoleBatchPath, const String& consoleFolder) {
-          return reinstallBatchText(consoleText(command), consoleCommandLine(), consoleBatchPath, consoleFolder);
+        [&](const String& consoleBatchPath, const String& consoleFolder, const String& consoleInterpreter) {
+          return reinstallBatchText(consoleText(command), consoleCommandLine(), consoleBatchPath, consoleFolder,
+                                    consoleInterpreter);
         },
         batchPath, reason);
     if (!started && !reason.empty()) state.stageLog.appendf("Cannot write \"%s\": %s\r\n", batchPath.c_str(), reason.c_str());

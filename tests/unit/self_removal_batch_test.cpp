@@ -44,20 +44,26 @@ class CommandProcessorModel {
     }
     // The command processor reads the batch line by line from its file: a
     // batch that is gone ends after the line that removed it.
-    for (int steps = 0; steps < 100000; ++steps) {
+    bool ended = false;
+    for (int steps = 0; steps < 100000 && !ended; ++steps) {
       if (!run_.files.count(batch_) || next_ >= lines_.size()) {
-        run_.ended = true;
-        return run_;
+        ended = true;
+        break;
       }
-      std::string line = expanded(lines_[next_++]);
+      const std::string line = expanded(lines_[next_++]);
       jumped_ = false;
-      for (size_t at = 0; at <= line.size();) {
-        const size_t amp = line.find(" & ", at);
-        execute(line.substr(at, amp == std::string::npos ? std::string::npos : amp - at));
-        if (jumped_ || amp == std::string::npos) break;
-        at = amp + 3;
+      for (const std::string& command : commandsOf(line)) {
+        execute(command);
+        if (jumped_) break;
       }
     }
+    if (!ended) return run_;
+    // What the batch started runs on after it, in its own folder.
+    for (const auto& [folder, command] : started_) {
+      folder_ = folder;
+      for (const std::string& part : commandsOf(command)) execute(part);
+    }
+    run_.ended = true;
     return run_;
   }
 
@@ -80,6 +86,30 @@ class CommandProcessorModel {
       }
     }
     return out;
+  }
+
+  // The commands of a line: split at "&" outside double quotes.
+  static std::vector<std::string> commandsOf(const std::string& line) {
+    std::vector<std::string> commands(1);
+    bool quoted = false;
+    for (char c : line) {
+      if (c == '"') quoted = !quoted;
+      if (c == '&' && !quoted) {
+        commands.emplace_back();
+        continue;
+      }
+      commands.back() += c;
+    }
+    return commands;
+  }
+
+  // A path in double quotes, or a bare name in the current folder.
+  std::string pathArgument(const std::string& rest, size_t& after) const {
+    if (!rest.empty() && rest.front() != '"') {
+      after = rest.find(' ') == std::string::npos ? rest.size() : rest.find(' ');
+      return upper(folder_ + "\\" + rest.substr(0, after));
+    }
+    return quotedPath(rest, after);
   }
 
   static std::string quotedPath(const std::string& rest, size_t& after) {
@@ -106,7 +136,7 @@ class CommandProcessorModel {
       if (path == uninstaller_ && run_.seconds < goesAt_) return;  // still running, or locked
       run_.files.erase(path);
     } else if (command.rfind("rd ", 0) == 0) {
-      const std::string path = quotedPath(command.substr(3), after);
+      const std::string path = pathArgument(command.substr(3), after);
       if (!holdsSomething(path)) run_.folders.erase(path);
     } else if (command.rfind("if not exist ", 0) == 0 || command.rfind("if exist ", 0) == 0) {
       const bool negated = command.rfind("if not ", 0) == 0;
@@ -137,12 +167,24 @@ class CommandProcessorModel {
       variables_[upper(command.substr(4, command.find('=') - 4))] = command.substr(command.find('=') + 1);
     } else if (command.rfind("CHOICE /T ", 0) == 0) {
       run_.seconds += std::stoi(command.substr(10));
+    } else if (command.rfind("ping -n ", 0) == 0) {
+      run_.seconds += std::stoi(command.substr(8)) - 1;
+    } else if (command.rfind("start \"\" /b /d ", 0) == 0) {
+      // start "" /b /d "folder" "interpreter" /c "commands"
+      const std::string rest = command.substr(15);
+      const std::string folder = quotedPath(rest, after);
+      const size_t c = rest.find(" /c \"", after);
+      ASSERT_NE(c, std::string::npos) << command;
+      const size_t end = rest.find_last_of('"');
+      started_.emplace_back(folder, rest.substr(c + 5, end - c - 5));
     } else {
       ADD_FAILURE() << "the model does not know the command: " << command;
     }
   }
 
   std::string batch_, uninstaller_;
+  std::string folder_ = "C:\\";
+  std::vector<std::pair<std::string, std::string>> started_;
   int goesAt_;
   BatchRun run_;
   std::vector<std::string> lines_;
@@ -178,10 +220,11 @@ TEST(SelfRemovalBatch, RemovesItsFolderAndEndsEvenWhenTheUninstallerStays) {
     if (data != install) folders.insert(data);
     if (std::string(c.subfolder) == "Uninstall\\Data") folders.insert(install + "\\Uninstall");
     CommandProcessorModel model({uninstaller, batch}, folders, batch, c.goesAt, uninstaller);
-    const BatchRun run = model.run(selfDeletionBatchText(uninstaller, install, c.subfolder, batch, batchFolder));
+    const BatchRun run =
+        model.run(selfDeletionBatchText(uninstaller, install, c.subfolder, batch, batchFolder, "C:\\W\\cmd.exe"));
 
     ASSERT_TRUE(run.ended) << "the batch never ended";
-    EXPECT_LE(run.seconds, kSelfDeletionTries + 3 + 1);
+    EXPECT_LE(run.seconds, kSelfDeletionTries + 3 + 2 + 1);
     EXPECT_FALSE(run.files.count(upper(batch))) << "the batch deletes itself";
     EXPECT_FALSE(run.folders.count(upper(batchFolder))) << "and its folder";
     EXPECT_TRUE(run.folders.count("C:\\TEMP")) << "not the temporary folder";

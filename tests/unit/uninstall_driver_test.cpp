@@ -347,35 +347,36 @@ TEST(UninstallEnd, RestartOnlyAfterSuccessWithBit45) {
 
 TEST(UninstallEnd, SelfDeletionBatchRemovesTheEmptyFoldersAndItself) {
   EXPECT_EQ(selfDeletionBatchText("C:\\App\\Uninst\\Data\\unins.exe", "C:\\App", "Uninst\\Data",
-                                  "C:\\Temp\\B\\delunins.bat", "C:\\Temp\\B"),
+                                  "C:\\Temp\\B\\delunins.bat", "C:\\Temp\\B", "C:\\W\\cmd.exe"),
             "set PalisadeTries=0\r\n"
             ":Repeat\r\n"
             "del \"C:\\App\\Uninst\\Data\\unins.exe\"\r\n"
             "if not exist \"C:\\App\\Uninst\\Data\\unins.exe\" goto Removed\r\n"
             "if %PalisadeTries% GEQ 120 goto Removed\r\n"
             "set /a PalisadeTries+=1\r\n"
-            "CHOICE /T 1 /D Y > nul\r\n"
+            "ping -n 2 127.0.0.1 > nul\r\n"
             "if exist \"C:\\App\\Uninst\\Data\\unins.exe\" goto Repeat\r\n"
             ":Removed\r\n"
             "CHOICE /T 3 /D Y\r\n"
             "rd \"C:\\App\\Uninst\\Data\"\r\n"
             "rd \"C:\\App\\Uninst\"\r\n"
             "rd \"C:\\App\"\r\n"
-            "del \"C:\\Temp\\B\\delunins.bat\" & rd \"C:\\Temp\\B\"\r\n");
+            "del \"C:\\Temp\\B\\delunins.bat\" & start \"\" /b /d \"C:\\Temp\" \"C:\\W\\cmd.exe\" /c \"ping -n 3 127.0.0.1 > nul & rd B\"\r\n");
   // The command processor reads "%" in a batch line as the start of a
   // variable: written as it stands, "100% Tools" would name another path and
   // everything would stay.
-  const String percent = selfDeletionBatchText("C:\\100% Tools\\u.exe", "C:\\100% Tools", "", "C:\\T%x%\\d.bat", "C:\\T%x%");
+  const String percent =
+      selfDeletionBatchText("C:\\100% Tools\\u.exe", "C:\\100% Tools", "", "C:\\T%x%\\F\\d.bat", "C:\\T%x%\\F", "cmd");
   EXPECT_NE(percent.find("del \"C:\\100%% Tools\\u.exe\"\r\n"), String::npos) << percent;
   EXPECT_NE(percent.find("rd \"C:\\100%% Tools\"\r\n"), String::npos) << percent;
-  EXPECT_NE(percent.find("del \"C:\\T%%x%%\\d.bat\" & rd \"C:\\T%%x%%\"\r\n"), String::npos) << percent;
+  EXPECT_NE(percent.find("del \"C:\\T%%x%%\\F\\d.bat\" & start \"\" /b /d \"C:\\T%%x%%\" "), String::npos) << percent;
   EXPECT_EQ(percent.find("100% "), String::npos) << percent;
   String deep = "d";
   for (int i = 0; i < 60; ++i) deep += "\\d";
-  const String text = selfDeletionBatchText("u", "C:\\A", deep, "b", "f");
+  const String text = selfDeletionBatchText("u", "C:\\A", deep, "b", "f", "cmd");
   size_t rd = 0;
   for (size_t at = text.find("rd \""); at != String::npos; at = text.find("rd \"", at + 1)) ++rd;
-  EXPECT_EQ(rd, 52u) << "at most 50 components, then the installation folder and the batch's own folder";
+  EXPECT_EQ(rd, 51u) << "at most 50 components, then the installation folder";
 }
 
 }  // namespace

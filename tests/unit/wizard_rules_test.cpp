@@ -103,14 +103,14 @@ TEST(WizardRules, MustUninstallFirst) {
 
 TEST(WizardRules, ReinstallBatchHasItsThreeLines) {
   EXPECT_EQ(reinstallBatchText("\"C:\\App\\uninst.exe\" /u:\"App\"", "\"D:\\setup.exe\" /x", "C:\\Temp\\B\\utrri.bat",
-                               "C:\\Temp\\B"),
+                               "C:\\Temp\\B", "C:\\W\\cmd.exe"),
             "\"C:\\App\\uninst.exe\" /u:\"App\"\r\n\"D:\\setup.exe\" /x\r\n"
-            "del \"C:\\Temp\\B\\utrri.bat\" & rd \"C:\\Temp\\B\"\r\n");
+            "del \"C:\\Temp\\B\\utrri.bat\" & start \"\" /b /d \"C:\\Temp\" \"C:\\W\\cmd.exe\" /c \"ping -n 3 127.0.0.1 > nul & rd B\"\r\n");
   // "%" starts a variable in a batch line; doubled, it stands for itself.
   EXPECT_EQ(reinstallBatchText("\"C:\\100% App\\u.exe\" /u:\"App\"", "\"D:\\%TEMP%\\setup.exe\" /d:\"C:\\50%\"",
-                               "C:\\T%\\utrri.bat", "C:\\T%"),
+                               "C:\\T%\\B\\utrri.bat", "C:\\T%\\B", "C:\\W%\\cmd.exe"),
             "\"C:\\100%% App\\u.exe\" /u:\"App\"\r\n\"D:\\%%TEMP%%\\setup.exe\" /d:\"C:\\50%%\"\r\n"
-            "del \"C:\\T%%\\utrri.bat\" & rd \"C:\\T%%\"\r\n");
+            "del \"C:\\T%%\\B\\utrri.bat\" & start \"\" /b /d \"C:\\T%%\" \"C:\\W%%\\cmd.exe\" /c \"ping -n 3 127.0.0.1 > nul & rd B\"\r\n");
 }
 
 // The records whose phase bits have bit 1 (value 2, the uninstaller's) stay,

@@ -15,6 +15,7 @@
 #include "lib/os_version.h"
 #include "lib/path.h"
 #include "state/install_state.h"
+#include "win/private_batch.h"
 #include "win/scratch_folder.h"
 #include "win/support/process.h"
 
@@ -184,6 +185,43 @@ TEST(BatchOnWine, CaptureNeedsItsOptionAndOutput) {
   runBatch(state, BatchKind::PostInstallation);
   EXPECT_TRUE(exists(folder.path("quiet.txt")));
   EXPECT_EQ(state.stageLog.memoryText(), "");
+}
+
+// Under its old name in the installation folder a batch file could be
+// planted beforehand (here a link to another's file, which a write through
+// the name would change); a path with "&" cut the unquoted command line in
+// two, running "inst" or "tmp" beside it. The batch now goes into a private
+// folder of a random name, under quoted paths, and leaves nothing behind.
+TEST(BatchOnWine, APlantedBatchIsNotWrittenThroughAndAPathWithAnAmpersandStaysWhole) {
+  ScratchFolder scratch;
+  const String install = scratch.path("inst&all");
+  const String temp = scratch.path("tmp&dir");
+  ASSERT_TRUE(CreateDirectoryA(install.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+  ASSERT_TRUE(testsupport::plantLink(install + "\\SETUPBAT.BAT", scratch.path("victim.txt")));
+  for (const char* half : {"inst", "tmp"})
+    ASSERT_TRUE(testsupport::writeWholeFile(widenAscii(scratch.path() + "\\" + half + ".bat"),
+                                            "echo planted>\"%~dp0planted.txt\"\r\n"));
+  InstallState state = batchState(install);
+  state.setupOptions = 1u << 7;  // captured: the log's path is on the command line too
+  state.setup.postInstallationBatch = "echo ran>ran.txt\r\necho captured";
+  {
+    testsupport::TemporaryFolderAs temporary(widenAscii(temp));
+    runBatch(state, BatchKind::PostInstallation);
+  }
+  EXPECT_EQ(readWholeFile(widenAscii(install + "\\ran.txt")), "ran\r\n");
+  EXPECT_EQ(state.stageLog.memoryText(), "\r\nRunning Post-Installation Batch...\r\ncaptured\r\n\r\n");
+  EXPECT_FALSE(exists(scratch.path("planted.txt"))) << "a planted batch ran";
+  EXPECT_EQ(readWholeFile(widenAscii(scratch.path("victim.txt"))), "victim") << "written through the planted name";
+  WIN32_FIND_DATAA found;
+  HANDLE left = FindFirstFileA((temp + "\\*.*").c_str(), &found);
+  int entries = 0;
+  if (left != INVALID_HANDLE_VALUE) {
+    do ++entries;
+    while (FindNextFileA(left, &found));
+    FindClose(left);
+  }
+  EXPECT_EQ(entries, 2) << "only . and .. stay in the temporary folder";
 }
 
 TEST(BatchOnWine, BlankBatchRunsNothing) {

@@ -303,6 +303,39 @@ TEST(RunFolders, EmptySubfolderMeansTheInstallationFolderAndNothingCreated) {
   EXPECT_EQ(log, "");
 }
 
+// With an uninstaller to register, the folder of the uninstall data exists
+// before anything is written into it (it is protected first), even when it
+// is the installation folder itself. Granted to everybody, the installation
+// folder cannot be that folder: setup data without a subfolder of its own
+// (from an older builder) gets one.
+TEST(RunFolders, TheUninstallDataFolderIsMadeFirstAndNeverTheGrantedFolder) {
+  const uint64_t registration = maskOf(SetupFlag::RegisterUninstaller);
+  const uint64_t grant = maskOf(SetupFlag::GrantInstallFolderRights);
+  const struct {
+    uint64_t flags;
+    const char* subfolder;
+    const char* expected;  // below the installation folder
+  } cases[] = {
+      {registration, "", ""},
+      {registration | grant, "", "\\Uninstall"},
+      {registration | grant, "\\", "\\Uninstall"},
+      {registration | grant, "Data", "\\Data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flags) + " '" + c.subfolder + "'");
+    ScratchFolder scratch;
+    InstallState state;
+    state.setupFlags = c.flags;
+    state.installationFolder = scratch.path("NotYet");
+    state.setup.uninstallDataSubfolder = c.subfolder;
+    setUninstallDataFolder(state);
+    EXPECT_EQ(state.uninstallDataFolder, state.installationFolder + c.expected);
+    String log;
+    EXPECT_TRUE(createUninstallDataFolder(state, log)) << log;
+    EXPECT_TRUE(folderIsThere(state.uninstallDataFolder));
+  }
+}
+
 TEST(RunFolders, FailuresAreLoggedNotFatal) {
   ScratchFolder scratch;
   // A file where a parent folder should be.

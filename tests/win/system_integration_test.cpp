@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -14,8 +15,11 @@
 #include "engine/folder_rights.h"
 #include "engine/path_variable.h"
 #include "engine/stages.h"
+#include "lib/file_ops.h"
 #include "lib/firewall.h"
 #include "state/install_state.h"
+#include "win/access_list.h"
+#include "win/private_batch.h"
 #include "win/registry_guard.h"
 #include "win/scenario.h"
 #include "win/scratch_folder.h"
@@ -112,46 +116,8 @@ TEST(PathVariable, TheFolderIsAddedOnceAndTakenOutWhereverTheUserMovedIt) {
   EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
 }
 
-// The access list of a folder as the system reads it back: per entry the
-// trustee's well-known kind (or "other"), the mask and the inheritance flags.
-struct ReadBackList {
-  bool read = false;
-  bool protectedList = false;
-  std::vector<AccessEntry> entries;
-  int others = 0;
-};
-
-ReadBackList readBack(const String& folder) {
-  ReadBackList list;
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  std::wstring path(folder.begin(), folder.end());
-  if (GetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                            &descriptor) != ERROR_SUCCESS)
-    return list;
-  list.read = true;
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  GetSecurityDescriptorControl(descriptor, &control, &revision);
-  list.protectedList = control & SE_DACL_PROTECTED;
-  for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
-    void* ace = nullptr;
-    if (!GetAce(dacl, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    PSID sid = &allowed->SidStart;
-    const uint32_t inheritance = allowed->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | INHERIT_ONLY_ACE);
-    if (IsWellKnownSid(sid, WinWorldSid))
-      list.entries.push_back({Trustee::Everyone, allowed->Mask, inheritance});
-    else if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid))
-      list.entries.push_back({Trustee::Administrators, allowed->Mask, inheritance});
-    else if (IsWellKnownSid(sid, WinLocalSystemSid))
-      list.entries.push_back({Trustee::LocalSystem, allowed->Mask, inheritance});
-    else
-      ++list.others;
-  }
-  LocalFree(descriptor);
-  return list;
-}
+using testsupport::readBack;
+using testsupport::ReadBackList;
 
 bool everybodyWrites(const String& folder) {
   const ReadBackList list = readBack(folder);
@@ -203,17 +169,52 @@ TEST(FolderRights, GrantAndProtectAnswerAndLog) {
   EXPECT_EQ(protectFolder(missing), 3u);
 }
 
-TEST(FolderRights, AUninstallerInTheGrantedFolderIsProtectedFileByFile) {
+// What Wine keeps of the protected list, which it turns into Unix mode bits
+// and reads back from them: everybody else may read and run, but not write;
+// the user and the system may do anything; nothing is inherited from above.
+// (The protection flag, the owner and the Administrators entry do not survive
+// that way; the entries themselves are checked by the unit tests.)
+void expectProtectedAsWineShowsIt(const String& path) {
+  const ReadBackList list = readBack(path);
+  ASSERT_TRUE(list.read) << path;
+  EXPECT_EQ(list.inheritedEntries, 0) << path;
+  EXPECT_EQ(list.others, 0) << path;
+  bool everyone = false, user = false, system = false;
+  std::string seen;
+  for (const AccessEntry& e : list.entries) {
+    seen += " trustee " + std::to_string(static_cast<int>(e.trustee)) + " rights " + std::to_string(e.rights) + ";";
+    if (e.trustee == Trustee::Everyone) everyone = e.rights == AccessRight::FileReadExecute;
+    if (e.trustee == Trustee::CurrentUser) user = e.rights == AccessRight::FileAll;
+    if (e.trustee == Trustee::LocalSystem) system = e.rights == AccessRight::FileAll;
+  }
+  EXPECT_TRUE(everyone) << path << ": everybody else may read and run, nothing more; read back:" << seen;
+  EXPECT_TRUE(user && system) << path << ": read back:" << seen;
+}
+
+void plantLinkTo(const String& name, const String& victim) {
+  ASSERT_TRUE(testsupport::plantLink(name, victim)) << name << ": " << GetLastError();
+}
+
+// A folder that everybody could change (made so beforehand) is closed to them
+// by its protection, and a file planted in it is not written through: the
+// file is made anew.
+TEST(FolderRights, AProtectedFolderIsClosedToEverybodyAndItsFilesAreMadeAnew) {
   ScratchFolder scratch;
+  const String folder = scratch.path("data");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   String log;
-  ASSERT_EQ(grantFolderRights(scratch.path(), log), 0);
-  const String file = scratch.path("Uninstall.DAT");
-  ASSERT_TRUE(testsupport::writeWholeFile(testsupport::widen(file), "data"));
-  EXPECT_EQ(protectFile(file), 0u);
-  EXPECT_FALSE(everybodyWrites(file));
+  ASSERT_EQ(grantFolderRights(folder, log), 0);
+  ASSERT_TRUE(everybodyWrites(folder)) << "the test needs a folder that everybody may change";
+  const String file = folder + "\\Uninstall.DAT";
+  const String victim = scratch.path("victim.txt");
+  ASSERT_NO_FATAL_FAILURE(plantLinkTo(file, victim));
+
+  ASSERT_EQ(protectFolder(folder), 0u);
+  expectProtectedAsWineShowsIt(folder);
+  ASSERT_TRUE(writeNewFile(file, "data"));
   EXPECT_EQ(testsupport::readWholeFile(testsupport::widen(file)), "data");
-  EXPECT_EQ(protectFile(scratch.path("missing.exe")), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(protectFile(scratch.path()), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND)) << "a folder is no file";
+  EXPECT_EQ(testsupport::readWholeFile(testsupport::widen(victim)), "victim") << "written through the planted link";
+  EXPECT_FALSE(everybodyWrites(file));
 }
 
 TEST(FolderRights, PrivateFoldersAreNewAndGoWithTheirContent) {
@@ -372,11 +373,12 @@ class SystemIntegrationScenario : public testing::Test {
   SavedRegistryValue path{HKEY_LOCAL_MACHINE, kEnvironmentKey, "PATH"};
 };
 
-// The same product's folder granted to everybody, with Uninstall.DAT and the
-// uninstaller in the installation folder itself: they are protected file by
-// file, and the uninstaller can still remove everything.
-TEST_F(SystemIntegrationScenario, UninstallDataInTheGrantedFolderItself) {
-  const std::string manifest = testsupport::tagged(R"(
+// With the installation folder granted to everybody, the builder wants an
+// uninstall-data folder of the product's own, which the grant does not
+// reach; the batches still run in the installation folder, and the
+// uninstaller removes everything.
+TEST_F(SystemIntegrationScenario, UninstallDataOfAGrantedFolderLiesInAFolderOfItsOwn) {
+  const std::string manifest = R"(
 [product]
 name = "System Scenario @"
 version = "1.0"
@@ -385,20 +387,29 @@ publisher = "Palisade Tests"
 [setup]
 flags = ["register-uninstaller", "write-log", "compress-archive", "grant-install-folder-rights"]
 uninstaller-name = "uninstall.exe"
-
+@data
 [batches]
 post-install = "echo %InstallDir%>batch.txt"
 uninstall-1 = "echo %InstallDir%>uninstall-batch.txt"
 
 [[files]]
 source = "readme.txt"
-)",
-                                                   tag);
+)";
+  auto withData = [&](const std::string& line) {
+    std::string text = manifest;
+    text.replace(text.find("@data"), 5, line);
+    return testsupport::tagged(text, tag);
+  };
   std::string error;
-  ASSERT_TRUE(scenario.build(manifest, {{"readme.txt", "read me"}}, error)) << error;
+  EXPECT_FALSE(scenario.build(withData(""), {{"readme.txt", "read me"}}, error));
+  EXPECT_NE(error.find("needs an 'uninstall-data-folder' of its own"), std::string::npos) << error;
+
+  ASSERT_TRUE(scenario.build(withData("uninstall-data-folder = \"Uninstall\""), {{"readme.txt", "read me"}}, error))
+      << error;
   ASSERT_EQ(scenario.run(L"/a /d:\"" + testsupport::widen(install) + L"\""), 1);
   EXPECT_TRUE(everybodyWrites(install));
-  for (const char* name : {"\\Uninstall.DAT", "\\uninstall.exe"}) {
+  expectProtectedAsWineShowsIt(install + "\\Uninstall");
+  for (const char* name : {"\\Uninstall\\Uninstall.DAT", "\\Uninstall\\uninstall.exe"}) {
     EXPECT_NE(GetFileAttributesA((install + name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
     EXPECT_FALSE(everybodyWrites(install + name)) << name;
   }
@@ -409,10 +420,71 @@ source = "readme.txt"
   std::vector<std::string> boxes;
   EXPECT_EQ(testsupport::runCommandAnswering(command, scenario.folder.wide(), IDYES, boxes), 0);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
-  EXPECT_EQ(GetFileAttributesA((install + "\\Uninstall.DAT").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA((install + "\\Uninstall\\Uninstall.DAT").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(readFile(install + "\\uninstall-batch.txt"), install + "\r\n") << "the uninstaller's batch ran too";
   EXPECT_EQ(GetFileAttributesA((install + "\\SETUPBAT.BAT").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(testsupport::registryText(HKEY_LOCAL_MACHINE, keyPath, "DisplayName").empty());
+}
+
+// A custom folder that every user may change, made beforehand, with an
+// Uninstall.DAT and an uninstaller planted in it (links to files of the
+// planter's, which a write through the names would change): the folder that
+// holds the uninstall data is protected before they are written, and they
+// are made anew, whether that folder is the installation folder itself or a
+// subfolder of it. The uninstaller still removes the product.
+TEST_F(SystemIntegrationScenario, UninstallDataInACustomFolderIsProtectedAndMadeAnew) {
+  for (const std::string subfolder : {"", "Data"}) {
+    SCOPED_TRACE("subfolder '" + subfolder + "'");
+    const std::string data = subfolder.empty() ? install : install + "\\" + subfolder;
+    ScratchFolder planter;
+    String log;
+    for (const std::string& folder : {install, data}) {
+      if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+      }
+      ASSERT_EQ(grantFolderRights(folder, log), 0) << folder;
+    }
+    ASSERT_TRUE(everybodyWrites(data)) << "the test needs a folder that everybody may change";
+    ASSERT_NO_FATAL_FAILURE(plantLinkTo(data + "\\Uninstall.DAT", planter.path("data.txt")));
+    ASSERT_NO_FATAL_FAILURE(plantLinkTo(data + "\\uninstall.exe", planter.path("program.txt")));
+
+    const std::string folderLine = subfolder.empty() ? "" : "uninstall-data-folder = \"" + subfolder + "\"\n";
+    const std::string manifest = testsupport::tagged(R"(
+[product]
+name = "System Scenario @"
+version = "1.0"
+
+[setup]
+flags = ["register-uninstaller", "write-log", "compress-archive"]
+uninstaller-name = "uninstall.exe"
+)" + folderLine + R"(
+[[files]]
+source = "readme.txt"
+)",
+                                                     tag);
+    std::string error;
+    ASSERT_TRUE(scenario.build(manifest, {{"readme.txt", "read me"}}, error)) << error;
+    ASSERT_EQ(scenario.run(L"/a /d:\"" + testsupport::widen(install) + L"\""), 1);
+
+    expectProtectedAsWineShowsIt(data);
+    EXPECT_EQ(readFile(planter.path("data.txt")), "victim") << "Uninstall.DAT was written through the planted link";
+    EXPECT_EQ(readFile(planter.path("program.txt")), "victim") << "the uninstaller was written through the link";
+    EXPECT_NE(readFile(data + "\\Uninstall.DAT").find("[Strings]"), std::string::npos);
+    EXPECT_EQ(readFile(data + "\\uninstall.exe").substr(0, 2), "MZ");
+    for (const char* name : {"\\Uninstall.DAT", "\\uninstall.exe", "\\Install.LOG"})
+      EXPECT_FALSE(everybodyWrites(data + name)) << name;
+
+    const std::string command = testsupport::registryText(HKEY_LOCAL_MACHINE, keyPath, "QuietUninstallString");
+    ASSERT_GT(command.size(), 2u) << command;
+    std::vector<std::string> boxes;
+    EXPECT_EQ(testsupport::runCommandAnswering(command, scenario.folder.wide(), IDYES, boxes), 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(GetFileAttributesA((install + "\\readme.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(testsupport::registryText(HKEY_LOCAL_MACHINE, keyPath, "DisplayName").empty());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !testsupport::selfRemovalBatchExists(); },
+                                       "the self-removal batch to end"));
+    ScratchFolder::removeTree(testsupport::widen(install));
+  }
 }
 
 TEST_F(SystemIntegrationScenario, InstalledAndTakenBack) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/text.h"
+#include "win/private_batch.h"
 #include "win/scratch_folder.h"
 #include "win/support/process.h"
 
@@ -84,17 +85,12 @@ inline testing::AssertionResult waitUntil(const std::function<bool()>& done, con
   return testing::AssertionSuccess();
 }
 
-// The self-removal batch of a finished uninstallation: delunins.bat in the
-// temporary folder. It deletes the uninstaller first and itself last.
-inline std::wstring selfRemovalBatch() {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  return std::wstring(temp) + L"delunins.bat";
-}
+// The self-removal batch of a finished uninstallation: delunins.bat in a
+// private folder. It deletes the uninstaller first, itself and its folder
+// last.
+inline std::wstring selfRemovalBatch() { return privateBatch(L"delunins.bat"); }
 
-inline bool selfRemovalBatchExists() {
-  return GetFileAttributesW(selfRemovalBatch().c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+inline bool selfRemovalBatchExists() { return privateBatchExists(L"delunins.bat"); }
 
 // Starts `program` with exactly `commandLine` in `folder` and answers each
 // message box it shows with `answer` (OK when the box has no such button),

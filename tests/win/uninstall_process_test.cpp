@@ -73,6 +73,32 @@ TEST_F(UninstallProcess, YesRemovesTheProductThenTheUninstallerRemovesItself) {
   EXPECT_FALSE(pathExists(restartRecord)) << "no restart without setup flags bit 45";
 }
 
+// The self-removal batch under its old fixed name in the temporary folder
+// could be planted beforehand (a link to another's file, which a write
+// through the name would change), and a temporary folder with "&" in its
+// path cut the unquoted command line in two, running "tmp" beside it. The
+// batch now goes into a private folder of a random name and removes it.
+TEST_F(UninstallProcess, ThePlantedSelfRemovalBatchIsNotUsedAndAPathWithAnAmpersandStaysWhole) {
+  ASSERT_TRUE(batchFinished());
+  registerProduct(0);
+  writeUninstallData({makeFile("file.txt")});
+  const std::string temp = scratch.path() + "\\tmp&dir";
+  ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+  ASSERT_TRUE(plantLink(temp + "\\delunins.bat", scratch.path() + "\\victim.txt"));
+  ASSERT_TRUE(writeWholeFile(widenAscii(scratch.path() + "\\tmp.bat"), "echo planted>\"%~dp0planted.txt\"\r\n"));
+  {
+    TemporaryFolderAs temporary(widenAscii(temp));
+    EXPECT_EQ(run(L"/a /u:\"" + widenAscii(name) + L"\"", IDYES), 0);
+    EXPECT_TRUE(disappears(uninstaller)) << "delunins.bat deletes the uninstaller";
+    EXPECT_TRUE(batchFinished()) << "and itself with its folder";
+    EXPECT_NE(selfRemovalBatch().find(widenAscii(temp) + L"\\PalisadeBatch-"), std::wstring::npos);
+  }
+  EXPECT_FALSE(pathExists(install)) << "the emptied installation folder goes";
+  EXPECT_FALSE(pathExists(scratch.path() + "\\planted.txt")) << "a planted batch ran";
+  EXPECT_EQ(readWholeFile(widenAscii(scratch.path() + "\\victim.txt")), "victim") << "written through the planted name";
+  EXPECT_TRUE(pathExists(temp + "\\delunins.bat")) << "the planted name is left alone";
+}
+
 TEST_F(UninstallProcess, FailuresAreShownAndTheUninstallerStays) {
   // An earlier test's batch would hide whether this run started one.
   ASSERT_TRUE(batchFinished());

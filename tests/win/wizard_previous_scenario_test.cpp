@@ -133,8 +133,9 @@ class WizardScenarioMustUninstall : public WizardScenario {
   // The batch's three lines for an installer started with `arguments`.
   std::string expectedBatch(const std::wstring& arguments) const {
     const std::string batch = narrow1252(reinstallBatch());
+    const std::string folder = batch.substr(0, batch.find_last_of('\\'));
     return quietUninstall + "\r\n\"" + narrow1252(scenario.installerPath()) + "\" " + narrow1252(arguments) +
-           "\r\ndel \"" + batch + "\"\r\n";
+           "\r\ndel \"" + batch + "\" & rd \"" + folder + "\"\r\n";
   }
 
   // The batch as soon as it is complete; empty when it did not come.
@@ -149,8 +150,8 @@ class WizardScenarioMustUninstall : public WizardScenario {
   }
 
   testing::AssertionResult batchDone() {
-    return waitUntil([] { return GetFileAttributesW(reinstallBatch().c_str()) == INVALID_FILE_ATTRIBUTES; },
-                     "utrri.bat to run and delete itself", 90000);
+    return waitUntil([] { return !privateBatchExists(L"utrri.bat"); },
+                     "utrri.bat to run and delete itself and its folder", 90000);
   }
 
   std::string quietUninstall;
@@ -159,8 +160,13 @@ class WizardScenarioMustUninstall : public WizardScenario {
 
 // Even in automatic mode the page shows; Uninstall writes the batch, which
 // removes 1.0 and runs this installer again (automatically: it installs 2.0).
+// A utrri.bat planted under the batch's old fixed name in the temporary
+// folder (a link to another's file) is neither written through nor run.
 TEST_F(WizardScenarioMustUninstall, UninstallInAutomaticModeRemovesThePreviousAndInstallsAgain) {
   const std::wstring arguments = L"/a /d:\"" + widen(install) + L"\"";
+  const std::string planted = narrow1252(temporaryFolder()) + "utrri.bat";
+  const std::string victim = install + "-victim.txt";
+  ASSERT_TRUE(plantLink(planted, victim));
   std::vector<std::string> seen;
   std::string batch;
   const int exitCode = scenario.runWithPerson(arguments, [&](DWORD id) {
@@ -179,6 +185,10 @@ TEST_F(WizardScenarioMustUninstall, UninstallInAutomaticModeRemovesThePreviousAn
   expectInstalledIn(install, "2.0");
   EXPECT_TRUE(waitUntil([&] { return !pathExists(previous) && !selfRemovalBatchExists(); },
                         "the previous installation and its uninstaller's batch to be gone"));
+  EXPECT_EQ(readWholeFile(widen(victim)), "victim") << "written through the planted name";
+  EXPECT_TRUE(pathExists(planted)) << "the planted name is left alone";
+  DeleteFileA(planted.c_str());
+  DeleteFileA(victim.c_str());
 }
 
 // Another tool registered the command as an expandable value: the batch
@@ -279,7 +289,7 @@ TEST_F(WizardScenarioMustUninstall, CancelKeepsThePreviousInstallationAndWritesN
   const int exitCode = walkInstaller(scenario, answers, seen);
   EXPECT_EQ(exitCode, 1);
   EXPECT_EQ(joined(seen), joined({kGreeting, kMustUninstallPage}));
-  EXPECT_EQ(GetFileAttributesW(reinstallBatch().c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(privateBatchExists(L"utrri.bat"));
   EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, keyPath, "DisplayVersion"), "1.0");
   EXPECT_TRUE(pathExists(previous + "\\app.txt"));
   EXPECT_FALSE(pathExists(install));
@@ -301,7 +311,7 @@ TEST_F(WizardScenarioMustUninstall, WithoutAnUninstallCommandTheRunStops) {
   });
   EXPECT_EQ(exitCode, 1);
   EXPECT_EQ(joined(seen), joined({kGreeting, boxLine(text("en", 21), text("en", 9))}));
-  EXPECT_EQ(GetFileAttributesW(reinstallBatch().c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(privateBatchExists(L"utrri.bat"));
   EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, keyPath, "DisplayVersion"), "1.0");
   EXPECT_FALSE(pathExists(install));
 }

@@ -160,11 +160,7 @@ class WizardScenario : public testing::Test {
     EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, keyPath, "DisplayVersion"), version);
   }
 
-  static std::wstring reinstallBatch() {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"utrri.bat";
-  }
+  static std::wstring reinstallBatch() { return privateBatch(L"utrri.bat"); }
 
   Scenario scenario;
   std::string tag, product, keyPath, install, previous;

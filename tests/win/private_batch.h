@@ -1,0 +1,85 @@
+// The batches that outlive the program that wrote them (utrri.bat,
+// delunins.bat) sit each in a private folder of a random name in the
+// temporary folder, and remove themselves and that folder at their end. And
+// what the tests plant for them: files of another's making, and a temporary
+// folder of the test's choosing.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+namespace testsupport {
+
+inline std::wstring temporaryFolder() {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  return temp;
+}
+
+// The batch named `name` in one of the private folders now; when there is
+// none, the one found last (gone by now, or about to go).
+inline std::wstring privateBatch(const std::wstring& name) {
+  static std::map<std::wstring, std::wstring> last;
+  const std::wstring temp = temporaryFolder();
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((temp + L"PalisadeBatch-*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring path = temp + found.cFileName + L"\\" + name;
+      if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        FindClose(search);
+        return last[name] = path;
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  const auto known = last.find(name);
+  return known != last.end() ? known->second : temp + L"PalisadeBatch-none\\" + name;
+}
+
+// Whether the batch named `name`, or the folder of the one found last, is
+// still there.
+inline bool privateBatchExists(const std::wstring& name) {
+  const std::wstring path = privateBatch(name);
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+         GetFileAttributesW(path.substr(0, path.find_last_of(L'\\')).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A file of another's making under `name`: a hard link to `victim` (written
+// with the text "victim" first), which a write through the name would change.
+inline bool plantLink(const std::string& name, const std::string& victim) {
+  HANDLE file = CreateFileA(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, "victim", 6, &written, nullptr) && written == 6;
+  CloseHandle(file);
+  return ok && CreateHardLinkA(name.c_str(), victim.c_str(), nullptr);
+}
+
+// While it lives, `folder` is the temporary folder of this process and of
+// the programs it starts.
+class TemporaryFolderAs {
+ public:
+  explicit TemporaryFolderAs(const std::wstring& folder) {
+    for (int i = 0; i < 2; ++i) {
+      wchar_t value[MAX_PATH] = {};
+      had_[i] = GetEnvironmentVariableW(kNames[i], value, MAX_PATH) > 0;
+      saved_[i] = value;
+      SetEnvironmentVariableW(kNames[i], folder.c_str());
+    }
+  }
+  ~TemporaryFolderAs() {
+    for (int i = 0; i < 2; ++i) SetEnvironmentVariableW(kNames[i], had_[i] ? saved_[i].c_str() : nullptr);
+  }
+  TemporaryFolderAs(const TemporaryFolderAs&) = delete;
+  TemporaryFolderAs& operator=(const TemporaryFolderAs&) = delete;
+
+ private:
+  static constexpr const wchar_t* kNames[2] = {L"TMP", L"TEMP"};
+  bool had_[2] = {};
+  std::wstring saved_[2];
+};
+
+}  // namespace testsupport
