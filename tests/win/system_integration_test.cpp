@@ -437,13 +437,14 @@ TEST_F(SystemIntegrationScenario, UninstallDataInACustomFolderIsProtectedAndMade
     SCOPED_TRACE("subfolder '" + subfolder + "'");
     const std::string data = subfolder.empty() ? install : install + "\\" + subfolder;
     ScratchFolder planter;
-    String log;
-    for (const std::string& folder : {install, data}) {
-      if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
-      }
-      ASSERT_EQ(grantFolderRights(folder, log), 0) << folder;
+    // (Wine gives a folder protected below a granted one the grant's bits,
+    // so only the folder of the data itself is made open to everybody.)
+    ASSERT_TRUE(CreateDirectoryA(install.c_str(), nullptr));
+    if (data != install) {
+      ASSERT_TRUE(CreateDirectoryA(data.c_str(), nullptr));
     }
+    String log;
+    ASSERT_EQ(grantFolderRights(data, log), 0);
     ASSERT_TRUE(everybodyWrites(data)) << "the test needs a folder that everybody may change";
     ASSERT_NO_FATAL_FAILURE(plantLinkTo(data + "\\Uninstall.DAT", planter.path("data.txt")));
     ASSERT_NO_FATAL_FAILURE(plantLinkTo(data + "\\uninstall.exe", planter.path("program.txt")));
@@ -467,8 +468,8 @@ source = "readme.txt"
     ASSERT_EQ(scenario.run(L"/a /d:\"" + testsupport::widen(install) + L"\""), 1);
 
     expectProtectedAsWineShowsIt(data);
-    EXPECT_EQ(readFile(planter.path("data.txt")), "victim") << "Uninstall.DAT was written through the planted link";
-    EXPECT_EQ(readFile(planter.path("program.txt")), "victim") << "the uninstaller was written through the link";
+    EXPECT_TRUE(readFile(planter.path("data.txt")) == "victim") << "Uninstall.DAT was written through the planted link";
+    EXPECT_TRUE(readFile(planter.path("program.txt")) == "victim") << "the uninstaller was written through the link";
     EXPECT_NE(readFile(data + "\\Uninstall.DAT").find("[Strings]"), std::string::npos);
     EXPECT_EQ(readFile(data + "\\uninstall.exe").substr(0, 2), "MZ");
     for (const char* name : {"\\Uninstall.DAT", "\\uninstall.exe", "\\Install.LOG"})
