@@ -39,12 +39,31 @@ inline std::wstring privateBatch(const std::wstring& name) {
   return known != last.end() ? known->second : temp + L"PalisadeBatch-none\\" + name;
 }
 
-// Whether the batch named `name`, or the folder of the one found last, is
-// still there.
+// Whether a batch named `name` is still there, or a private folder whose
+// batch has gone but which is not removed yet (an empty one).
 inline bool privateBatchExists(const std::wstring& name) {
-  const std::wstring path = privateBatch(name);
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
-         GetFileAttributesW(path.substr(0, path.find_last_of(L'\\')).c_str()) != INVALID_FILE_ATTRIBUTES;
+  const std::wstring temp = temporaryFolder();
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((temp + L"PalisadeBatch-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool exists = false;
+  do {
+    const std::wstring folder = temp + found.cFileName;
+    if (GetFileAttributesW((folder + L"\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES) exists = true;
+    WIN32_FIND_DATAW inside;
+    HANDLE content = FindFirstFileW((folder + L"\\*").c_str(), &inside);
+    bool empty = true;
+    if (content != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring entry = inside.cFileName;
+        if (entry != L"." && entry != L"..") empty = false;
+      } while (FindNextFileW(content, &inside));
+      FindClose(content);
+    }
+    if (empty) exists = true;
+  } while (!exists && FindNextFileW(search, &found));
+  FindClose(search);
+  return exists;
 }
 
 // A file of another's making under `name`: a hard link to `victim` (written

@@ -590,12 +590,15 @@ protocols = ["tcp"]
            "Installing MSI package \"" + install + "\\package.msi\"...OK\r\n",
            "Registering control panel applet \"Scenario Applet " + tag + "\"...OK\r\n",
            "Binding " + install + "\\tool.exe : OK\r\n",
-           "Registering COM File \"" + bin + "server.dll\"...OK\r\n",
+           // Granted to everybody, the folder may hold anybody's code: the
+           // server is not loaded to register it, by this process or another.
+           "Registering COM File \"" + bin + "server.dll\"...REFUSED: every user may change the files of its folder\r\n",
            "Registering Type Library \"" + bin + "library.tlb\"...OK\r\n",
            "Installing driver \"" + install + "\\palisade-test-driver.inf\"...OK\r\nFinal driver location: ",
            std::string("Added firewall exception: TCP port 45879\r\n"),
        })
     EXPECT_NE(log.find(line), std::string::npos) << line << "\nnot in\n" << log;
+  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, clsid + "\\InprocServer32", ""), "") << "the refused server registered itself";
   EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, kFontsKey, title), "palisade-scenario-" + tag + ".ttf");
   EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, appletsKey, "Scenario Applet " + tag), install + "\\panel.cpl");
   EXPECT_TRUE(pathExists(packages.storedDriver));

@@ -134,8 +134,12 @@ class WizardScenarioMustUninstall : public WizardScenario {
   std::string expectedBatch(const std::wstring& arguments) const {
     const std::string batch = narrow1252(reinstallBatch());
     const std::string folder = batch.substr(0, batch.find_last_of('\\'));
+    const std::string parent = folder.substr(0, folder.find_last_of('\\'));
+    char interpreter[MAX_PATH] = {};
+    GetEnvironmentVariableA("COMSPEC", interpreter, MAX_PATH);
     return quietUninstall + "\r\n\"" + narrow1252(scenario.installerPath()) + "\" " + narrow1252(arguments) +
-           "\r\ndel \"" + batch + "\" & rd \"" + folder + "\"\r\n";
+           "\r\ndel \"" + batch + "\" & start \"\" /b /d \"" + parent + "\" \"" + interpreter +
+           "\" /c \"ping -n 3 127.0.0.1 > nul & rd " + folder.substr(parent.size() + 1) + "\"\r\n";
   }
 
   // The batch as soon as it is complete; empty when it did not come.
