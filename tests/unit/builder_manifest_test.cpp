@@ -288,6 +288,37 @@ TEST(BuilderManifest, SyntaxErrorsSayWhatToFix) {
   }
 }
 
+// With the installation folder granted to everybody, the uninstall data
+// must lie in a folder of its own, which the grant does not reach.
+TEST(BuilderManifest, TheGrantWantsAnUninstallDataFolderOfItsOwn) {
+  const struct {
+    const char* setup;
+    int line;  // 0: the manifest is accepted
+  } cases[] = {
+      {"flags = [\"register-uninstaller\", \"grant-install-folder-rights\"]\n", 4},
+      {"flags = [\"register-uninstaller\", \"grant-install-folder-rights\"]\nuninstall-data-folder = '\\'\n", 5},
+      {"flags = [\"register-uninstaller\", \"grant-install-folder-rights\"]\nuninstall-data-folder = \"Uninstall\"\n", 0},
+      {"flags = [\"grant-install-folder-rights\"]\n", 0},
+      {"flags = [\"register-uninstaller\"]\n", 0},
+  };
+  ManifestFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup);
+    Manifest manifest;
+    std::vector<ManifestError> errors;
+    const bool read = folder.read(std::string("[product]\nname = \"P\"\n[setup]\n") + c.setup, manifest, errors);
+    if (c.line == 0) {
+      EXPECT_TRUE(read) << allErrors(errors);
+      continue;
+    }
+    EXPECT_FALSE(read);
+    ASSERT_EQ(errors.size(), 1u) << allErrors(errors);
+    EXPECT_EQ(errors[0].line, c.line) << errors[0].text();
+    EXPECT_NE(errors[0].message.find("needs an 'uninstall-data-folder' of its own"), std::string::npos)
+        << errors[0].text();
+  }
+}
+
 TEST(BuilderManifest, ReportsEveryProblemInLineOrder) {
   ManifestFolder folder;
   Manifest manifest;

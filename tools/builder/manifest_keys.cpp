@@ -38,7 +38,8 @@ const KeySpec kSetupKeys[] = {
     {"start-menu-folder", K::Text, "start-menu folder (empty: publisher\\product)"},
     {"install-folder", K::Text, "default installation folder (empty: the product name)"},
     {"uninstall-data-folder", K::Text,
-     "subfolder of the installation folder for `Uninstall.DAT`, the log and the uninstaller"},
+     "subfolder of the installation folder for `Uninstall.DAT`, the log and the uninstaller; required with "
+     "`grant-install-folder-rights`"},
     {"uninstaller-name", K::Text, "file name of the uninstaller (default `\"uninstall.exe\"`)"},
     {"uninstall-key", K::Text, "name of the Uninstall key (empty: the product name)"},
     {"page-header", K::Text, "first banner line of the banner-style pages"},
