@@ -66,6 +66,19 @@ inline bool privateBatchExists(const std::wstring& name) {
   return exists;
 }
 
+// Waits (at most `timeoutMs`) until no private batch folder is left: the
+// batches of an earlier run end on their own, and a picture of the machine
+// taken meanwhile would show them.
+inline void waitForPrivateBatchesToEnd(DWORD timeoutMs = 20000) {
+  const std::wstring pattern = temporaryFolder() + L"PalisadeBatch-*";
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FindClose(search);
+  }
+}
+
 // A file of another's making under `name`: a hard link to `victim` (written
 // with the text "victim" first), which a write through the name would change.
 inline bool plantLink(const std::string& name, const std::string& victim) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "win/private_batch.h"
 #include "win/support/process.h"
 
 namespace testsupport {
@@ -22,7 +23,10 @@ class MachineSnapshot {
   // the test's own scratch folders.
   std::vector<std::wstring> skipped;
 
-  void takeFiles(const std::wstring& root = L"C:") { walkFolder(root); }
+  void takeFiles(const std::wstring& root = L"C:") {
+    waitForPrivateBatchesToEnd();
+    walkFolder(root);
+  }
 
   void takeRegistry(HKEY root, const std::string& rootName, const std::string& path) {
     HKEY key;
