@@ -38,7 +38,8 @@ bool runBatchText(InstallState& state, const String& folder, bool hidden, const 
 bool startBatchDetached(const String& batchPath);
 
 // A batch that outlives this program (utrri.bat, delunins.bat): written as
-// `fileName` into a new private folder in the temporary folder and started
+// `fileName` into a new private folder in the temporary folder (the
+// system's own with administrator rights) and started
 // detached; the batch removes itself and that folder at its end. `text`
 // makes the batch's text from the file's path, its folder and the command
 // interpreter as the command processor reads them. False when it could not

@@ -13,6 +13,7 @@
 #include "lib/file.h"
 #include "lib/file_ops.h"
 #include "lib/path.h"
+#include "lib/privilege.h"
 #include "lib/system_error.h"
 #include "ui/message_box.h"
 
@@ -164,9 +165,30 @@ bool startBatchDetached(const String& batchPath) {
   return reinterpret_cast<INT_PTR>(shell) > 31;
 }
 
+namespace {
+
+// Where a batch that outlives this program gets its private folder. With
+// administrator rights that is the system's own temporary folder, in which
+// other users may add things but neither rename nor remove what is not
+// theirs. In the user's temporary folder, the same user's programs without
+// those rights could rename the folder once this program no longer holds it
+// open, and put one with another batch in its place.
+String detachedBatchParent() {
+  if (isAdministrator(true)) {
+    const String windows = winDir();
+    const String systemTemp = joinPath(windows, "Temp");
+    const uint32_t attributes = windows.empty() ? INVALID_FILE_ATTRIBUTES : fileAttributes(systemTemp);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return systemTemp;
+  }
+  return tempDir();
+}
+
+}  // namespace
+
 bool startSelfRemovingBatch(const char* fileName, SelfRemovingBatchText text, String& batchPath, String& reason) {
-  PrivateFolder folder(tempDir());
-  batchPath = joinPath(folder.path().empty() ? tempDir() : folder.path(), fileName);
+  const String parent = detachedBatchParent();
+  PrivateFolder folder(parent);
+  batchPath = joinPath(folder.path().empty() ? parent : folder.path(), fileName);
   if (folder.path().empty()) {
     reason = lastErrorText();
     return false;

@@ -77,7 +77,10 @@ TEST_F(UninstallProcess, YesRemovesTheProductThenTheUninstallerRemovesItself) {
 // could be planted beforehand (a link to another's file, which a write
 // through the name would change), and a temporary folder with "&" in its
 // path cut the unquoted command line in two, running "tmp" beside it. The
-// batch now goes into a private folder of a random name and removes it.
+// batch now goes into a private folder of a random name, in the system's
+// temporary folder (the user's programs without administrator rights could
+// rename a folder in the user's one after the uninstaller's end), and
+// removes it.
 TEST_F(UninstallProcess, ThePlantedSelfRemovalBatchIsNotUsedAndAPathWithAnAmpersandStaysWhole) {
   ASSERT_TRUE(batchFinished());
   registerProduct(0);
@@ -91,7 +94,7 @@ TEST_F(UninstallProcess, ThePlantedSelfRemovalBatchIsNotUsedAndAPathWithAnAmpers
     EXPECT_EQ(run(L"/a /u:\"" + widenAscii(name) + L"\"", IDYES), 0);
     EXPECT_TRUE(disappears(uninstaller)) << "delunins.bat deletes the uninstaller";
     EXPECT_TRUE(batchFinished()) << "and itself with its folder";
-    EXPECT_NE(selfRemovalBatch().find(widenAscii(temp) + L"\\PalisadeBatch-"), std::wstring::npos);
+    EXPECT_EQ(selfRemovalBatch().rfind(systemTemporaryFolder() + L"PalisadeBatch-", 0), 0u);
   }
   EXPECT_FALSE(pathExists(install)) << "the emptied installation folder goes";
   EXPECT_FALSE(pathExists(scratch.path() + "\\planted.txt")) << "a planted batch ran";

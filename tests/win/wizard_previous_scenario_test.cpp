@@ -135,8 +135,9 @@ class WizardScenarioMustUninstall : public WizardScenario {
     const std::string batch = narrow1252(reinstallBatch());
     const std::string folder = batch.substr(0, batch.find_last_of('\\'));
     const std::string parent = folder.substr(0, folder.find_last_of('\\'));
-    char interpreter[MAX_PATH] = {};
-    GetEnvironmentVariableA("COMSPEC", interpreter, MAX_PATH);
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    const std::string interpreter = std::string(system) + "\\cmd.exe";
     return quietUninstall + "\r\n\"" + narrow1252(scenario.installerPath()) + "\" " + narrow1252(arguments) +
            "\r\ndel \"" + batch + "\" & start \"\" /b /d \"" + parent + "\" \"" + interpreter +
            "\" /c \"ping -n 3 127.0.0.1 > nul & rd " + folder.substr(parent.size() + 1) + "\"\r\n";
