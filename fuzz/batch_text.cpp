@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const String file = batchFileText(text, [](Variable) { return String("v"); }, withoutPause);
   check(file.rfind("@echo off\r\n", 0) == 0);
-  check(onlyCrLf(file.substr(file.rfind("SET OldVersion=v\r\n"))));
+  const size_t lastSet = file.rfind("SET \"OldVersion=v\"\r\n");
+  check(lastSet != String::npos);
+  check(onlyCrLf(file.substr(lastSet)));
   check(file.size() >= 2 && file.compare(file.size() - 2, 2, "\r\n") == 0);
 
   const String entry = capturedOutputEntry("Batch", input);
