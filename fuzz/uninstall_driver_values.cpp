@@ -105,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const String& original : lists.removalLines) known = known || original == removal;
     check(known);
   }
-  (void)selfDeletionBatchText(first, second, rest, "delunins.bat");
+  (void)selfDeletionBatchText(first, second, rest, "C:\\Windows\\Temp\\PalisadeBatch-0\\delunins.bat",
+                              "C:\\Windows\\Temp\\PalisadeBatch-0", "C:\\Windows\\system32\\cmd.exe");
   return 0;
 }
