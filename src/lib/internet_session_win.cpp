@@ -12,12 +12,6 @@ namespace {
 
 constexpr DWORD kInternetLimitMs = 10000;
 
-template <typename Fn>
-bool take(HMODULE module, const char* name, Fn& out) {
-  out = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-  return out != nullptr;
-}
-
 ThreadLock gLock;
 bool gLoaded = false;
 const InternetFunctions* gFunctions = nullptr;
@@ -35,11 +29,11 @@ const InternetFunctions* loadFunctions() {
   HMODULE module = loadSystemLibrary("WinInet.DLL");
   if (!module) return nullptr;
   InternetFunctions& f = functions;
-  if (take(module, "InternetOpenA", f.open) && take(module, "InternetSetOptionA", f.setOption) &&
-      take(module, "InternetOpenUrlA", f.openUrl) && take(module, "InternetConnectA", f.connect) &&
-      take(module, "HttpOpenRequestA", f.openRequest) && take(module, "HttpSendRequestA", f.sendRequest) &&
-      take(module, "HttpQueryInfoA", f.queryInfo) && take(module, "InternetReadFile", f.readFile) &&
-      take(module, "InternetCloseHandle", f.closeHandle))
+  if (takeProcedure(module, "InternetOpenA", f.open) && takeProcedure(module, "InternetSetOptionA", f.setOption) &&
+      takeProcedure(module, "InternetOpenUrlA", f.openUrl) && takeProcedure(module, "InternetConnectA", f.connect) &&
+      takeProcedure(module, "HttpOpenRequestA", f.openRequest) && takeProcedure(module, "HttpSendRequestA", f.sendRequest) &&
+      takeProcedure(module, "HttpQueryInfoA", f.queryInfo) && takeProcedure(module, "InternetReadFile", f.readFile) &&
+      takeProcedure(module, "InternetCloseHandle", f.closeHandle))
     gFunctions = &functions;
   return gFunctions;
 }

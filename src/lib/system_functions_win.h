@@ -32,6 +32,14 @@ inline FARPROC systemProcedure(const char* library, const char* name) {
   return module ? GetProcAddress(module, name) : nullptr;
 }
 
+// Sets `function` to the procedure `name` of a loaded library; whether the
+// library has it.
+template <typename Fn>
+bool takeProcedure(HMODULE module, const char* name, Fn& function) {
+  function = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  return function != nullptr;
+}
+
 template <typename Fn>
 Fn systemFunction(const char* library, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(systemProcedure(library, name)));

@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <type_traits>
 #include <vector>
 
 #include "lib/path.h"
@@ -28,16 +27,12 @@ const VersionFunctions* versionFunctions() {
     VersionFunctions loaded;
     HMODULE module = loadSystemLibrary("version.dll");
     if (!module) return loaded;
-    const auto take = [module](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-          reinterpret_cast<void*>(GetProcAddress(module, name)));
-    };
-    take(loaded.infoSizeA, "GetFileVersionInfoSizeA");
-    take(loaded.infoSizeW, "GetFileVersionInfoSizeW");
-    take(loaded.infoA, "GetFileVersionInfoA");
-    take(loaded.infoW, "GetFileVersionInfoW");
-    take(loaded.queryA, "VerQueryValueA");
-    take(loaded.queryW, "VerQueryValueW");
+    takeProcedure(module, "GetFileVersionInfoSizeA", loaded.infoSizeA);
+    takeProcedure(module, "GetFileVersionInfoSizeW", loaded.infoSizeW);
+    takeProcedure(module, "GetFileVersionInfoA", loaded.infoA);
+    takeProcedure(module, "GetFileVersionInfoW", loaded.infoW);
+    takeProcedure(module, "VerQueryValueA", loaded.queryA);
+    takeProcedure(module, "VerQueryValueW", loaded.queryW);
     return loaded;
   }();
   const bool complete = functions.infoSizeA && functions.infoSizeW && functions.infoA && functions.infoW &&

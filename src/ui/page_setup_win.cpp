@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <type_traits>
 #include <vector>
 
 #include "lib/system_functions_win.h"
@@ -72,14 +71,10 @@ const CommonControls& commonControls() {
     CommonControls loaded;
     HMODULE module = loadSystemLibrary("comctl32.dll");
     if (!module) return loaded;
-    const auto take = [module](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-          reinterpret_cast<void*>(GetProcAddress(module, name)));
-    };
-    take(loaded.initialize, "InitCommonControlsEx");
-    take(loaded.subclass, "SetWindowSubclass");
-    take(loaded.removeSubclass, "RemoveWindowSubclass");
-    take(loaded.defaultProcedure, "DefSubclassProc");
+    takeProcedure(module, "InitCommonControlsEx", loaded.initialize);
+    takeProcedure(module, "SetWindowSubclass", loaded.subclass);
+    takeProcedure(module, "RemoveWindowSubclass", loaded.removeSubclass);
+    takeProcedure(module, "DefSubclassProc", loaded.defaultProcedure);
     return loaded;
   }();
   return functions;
