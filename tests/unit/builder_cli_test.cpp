@@ -14,21 +14,14 @@ namespace palisade::builder {
 namespace {
 
 using palisade::testing::ManifestFolder;
+using palisade::testing::quote;
+using palisade::testing::slurp;
 
 struct Outcome {
   int status = -1;
   std::string out;
   std::string err;
 };
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string quote(const std::string& text) { return "'" + text + "'"; }
 
 class BuilderCli : public ::testing::Test {
  protected:

@@ -17,15 +17,8 @@ namespace palisade::builder {
 namespace {
 
 using palisade::testing::ManifestFolder;
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string quote(const std::string& text) { return "'" + text + "'"; }
+using palisade::testing::quote;
+using palisade::testing::slurp;
 
 class InspectJson : public ::testing::Test {
  protected:

@@ -20,15 +20,9 @@ namespace {
 
 using palisade::testing::allErrors;
 using palisade::testing::ManifestFolder;
+using palisade::testing::slurp;
 
 const std::filesystem::path kSource = PALISADE_SOURCE_DIR;
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Debian's python3 is where `./run deps` installs python3-jsonschema.
 std::string python() { return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "builder/manifest.h"
@@ -52,6 +53,17 @@ class ManifestFolder {
  private:
   std::filesystem::path root_;
 };
+
+// The whole file, empty when it cannot be read.
+inline std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A word for the shell, in single quotes.
+inline std::string quote(const std::string& text) { return "'" + text + "'"; }
 
 inline std::string allErrors(const std::vector<builder::ManifestError>& errors) {
   std::string text;

@@ -14,14 +14,6 @@ namespace palisade::builder {
 
 namespace {
 
-constexpr int kOverwriteShift = 2;
-
-std::string hex(uint64_t value, int digits = 8) {
-  char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return buffer;
-}
-
 // A Windows-1252 text of the installer, as UTF-8.
 std::string utf8(const String& text) { return utf16ToUtf8(cp1252ToUtf16(text)); }
 

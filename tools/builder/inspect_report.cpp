@@ -11,14 +11,6 @@ namespace palisade::builder {
 
 namespace {
 
-constexpr int kOverwriteShift = 2;
-
-std::string hex(uint64_t value, int digits = 8) {
-  char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return buffer;
-}
-
 // A Windows-1252 text for the terminal: UTF-8, control characters escaped,
 // in quotes.
 std::string quoted(const String& text) {

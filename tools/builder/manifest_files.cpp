@@ -10,7 +10,6 @@ namespace palisade::builder {
 
 namespace {
 
-constexpr int kOverwriteShift = 2;
 constexpr int32_t kFlagUninstallDataFolder = 1 << 6;
 
 // A name inside the installation: relative, backslash-separated, no empty,

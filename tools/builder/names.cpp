@@ -1,5 +1,7 @@
 #include "builder/names.h"
 
+#include <cstdio>
+
 #include "payload/setup_names.h"
 
 namespace palisade::builder {
@@ -153,6 +155,12 @@ std::string describeBits(const NameTable& table, uint64_t bits) {
 std::string describeValue(const NameTable& table, int64_t value) {
   const char* name = nameOf(table, value);
   return name ? std::string(name) : std::to_string(value);
+}
+
+std::string hex(uint64_t value, int digits) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return buffer;
 }
 
 }  // namespace palisade::builder

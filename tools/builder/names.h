@@ -30,6 +30,8 @@ extern const NameTable kSetupOptionNames;
 extern const NameTable kFileKindNames;
 extern const NameTable kFileFlagNames;
 extern const NameTable kOverwriteModeNames;
+// Where the overwrite mode lies in a record's file flags.
+constexpr int kOverwriteShift = 2;
 extern const NameTable kAttributeNames;
 // Excluded systems: bit numbers of the operating-system class mask.
 extern const NameTable kSystemNames;
@@ -65,6 +67,8 @@ std::string listNames(const NameTable& table);
 std::string describeBits(const NameTable& table, uint64_t bits);
 // The name of `value`, or the number itself when it has no name.
 std::string describeValue(const NameTable& table, int64_t value);
+// "0x" and the value's hexadecimal digits, at least `digits` of them.
+std::string hex(uint64_t value, int digits = 8);
 
 // Page order of the nine page-style words' last eight entries.
 constexpr int kPageCount = 8;
